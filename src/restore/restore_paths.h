@@ -1,5 +1,7 @@
 #pragma once
 #include <QString>
+#include <QStringList>
+#include <vector>
 
 // Where a backup lies and where its files came from. The job form is the inverse of the backup
 // run's target-folder rule, checked against it, so a restore puts every file back in the folder
@@ -7,9 +9,10 @@
 class RestoreMapping {
   public:
     RestoreMapping() = default;
-    // A job's main folder, backed up into `backupFolder` with the job's path type.
+    // A job's main folder, backed up into `backupFolder` with the job's path type. `jobMainFolders`
+    // are all the job's main folders in the job's order (the run places every folder by the first).
     static RestoreMapping forJob(const QString& backupFolder, const QString& mainFolder, bool absolute,
-                                 bool withMainFolderName);
+                                 bool withMainFolderName, const QStringList& jobMainFolders = {});
     // By hand: the backup folder `restoreFrom` goes back to `restoreTo`; both must be whole paths.
     static RestoreMapping manual(const QString& restoreFrom, const QString& restoreTo);
 
@@ -20,7 +23,8 @@ class RestoreMapping {
     // The folder the copies go back to, ending in '/'.
     QString original() const { return original_; }
     // The original folder (ending in '/') of `folder`, a folder at or below location(); an empty
-    // text when it lies outside location() or would not map back to itself.
+    // text when it lies outside location(), would not map back to itself, or holds the copies of
+    // another main folder of the job.
     QString originalFolder(const QString& folder) const;
 
   private:
@@ -29,10 +33,21 @@ class RestoreMapping {
     QString original_;
     // The job's fields, to check a result against the run's own rule.
     QString backupFolder_;
-    QString mainFolder_;
+    QString firstMainFolder_; // the run places every folder of the job by the first main folder
     bool absolute_ = false;
     bool withName_ = false;
+    // The job's other main folders whose copies lie further down inside location().
+    struct Other {
+        QString location;
+        QString original;
+    };
+    std::vector<Other> others_;
 };
+
+// Why files cannot be restored from `restoreFrom` into `restoreTo`: the same folder, or the
+// restore-to folder inside the restore-from folder (links resolved, also for folders not made
+// yet), so the restore would write into the backup it reads. Empty when fine.
+QString restoreNestingProblem(const QString& restoreFrom, const QString& restoreTo);
 
 // The part of `path` below `base` (no leading '/'; empty for `base` itself), compared by whole
 // pieces; false when `path` does not lie at or below `base`.
