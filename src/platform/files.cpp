@@ -516,9 +516,17 @@ OpenedFolder::OpenedFolder(const QString& folder) : folder_(folder) {
         exists_ = folderExists(folder);
 }
 
+OpenedFolder::OpenedFolder(const QString& folder, int fd)
+    : folder_(folder), fd_(fd), owned_(false), exists_(true) {}
+
 OpenedFolder::~OpenedFolder() {
-    if (fd_ >= 0)
+    close();
+}
+
+void OpenedFolder::close() {
+    if (fd_ >= 0 && owned_)
         ::close(fd_);
+    fd_ = -1;
 }
 
 std::vector<FileEntry> OpenedFolder::files(const QString& pattern, UnreadableEntries* unreadable) const {
@@ -624,6 +632,21 @@ FolderLookup::Kind FolderLookup::look(const QString& name, FileEntry& out) const
         return Kind::None;
     out = FileEntry{name, st.st_size, st.st_mtim.tv_sec, false};
     return Kind::File;
+}
+
+FolderLookup::Kind lookIn(int folderFd, const QString& name, FileEntry& out) {
+    if (name.isEmpty())
+        return FolderLookup::Kind::None;
+    // Not followed: a file replaced by a link is a link.
+    struct stat st {};
+    if (::fstatat(folderFd, enc(name).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return FolderLookup::Kind::None;
+    if (S_ISLNK(st.st_mode))
+        return FolderLookup::Kind::Link;
+    if (!S_ISREG(st.st_mode))
+        return FolderLookup::Kind::None;
+    out = FileEntry{name, st.st_size, st.st_mtim.tv_sec, false};
+    return FolderLookup::Kind::File;
 }
 
 QString FolderLookup::otherSpelling(const QString& name) const {

@@ -117,6 +117,8 @@ long countFiles(const QString& folder, const QString& pattern);
 class OpenedFolder {
   public:
     explicit OpenedFolder(const QString& folder);
+    // `folder` opened by the caller as `fd` (SourceCursor), which keeps it open while this is used.
+    OpenedFolder(const QString& folder, int fd);
     ~OpenedFolder();
     OpenedFolder(const OpenedFolder&) = delete;
     OpenedFolder& operator=(const OpenedFolder&) = delete;
@@ -130,10 +132,13 @@ class OpenedFolder {
     int error() const { return error_; }
     // listFiles(folder, pattern, unreadable), read from the handle (once); throws as listFiles does.
     std::vector<FileEntry> files(const QString& pattern, UnreadableEntries* unreadable = nullptr) const;
+    // Lets go of the handle; what the opening told stays.
+    void close();
 
   private:
     QString folder_;
     int fd_ = -1;
+    bool owned_ = true;
     int error_ = 0; // of the opening
     bool exists_ = false;
 };
@@ -180,6 +185,10 @@ class FolderLookup {
     std::vector<Name> index_; // sorted by name
     QStringList temporary_;
 };
+// What FolderLookup::look tells of `name`, asked of the opened folder `folderFd` with one status read
+// instead of a reading of its names. Where the folder's file system ignores letter case another
+// spelling answers too: a caller there reads the names (FolderLookup).
+FolderLookup::Kind lookIn(int folderFd, const QString& name, FileEntry& out);
 // The folders of a folder (and links to folders), sorted. Only links and entries of a type the
 // folder does not tell have their status read.
 QStringList listFolders(const QString& folder);

@@ -11,9 +11,12 @@
 #include <algorithm>
 #include <atomic>
 #include <fcntl.h>
+#include <linux/openat2.h>
 #include <optional>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -127,6 +130,23 @@ MountKey mountOf(int fd, const QString& path) {
     if (!placeAt(fd, "", AT_EMPTY_PATH, path, key, nullptr, nullptr))
         return {};
     return key;
+}
+
+// Opens the folder `rest` below the opened folder `from` in one call, where the system has it
+// (openat2): no piece may be a link, nor lie on another mount than `from`. -1 where it refuses, or
+// where the tests look at each piece (a hook, a fault, a stand-in mount).
+int openBeneath(int from, const QString& rest) {
+    static std::atomic<bool> unsupported{false};
+    if (unsupported.load(std::memory_order_relaxed) || hook() || faultsSet() ||
+        anyStandIn.load(std::memory_order_acquire))
+        return -1;
+    struct open_how how {};
+    how.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_XDEV;
+    const int fd = int(::syscall(SYS_openat2, from, QFile::encodeName(rest).constData(), &how, sizeof how));
+    if (fd < 0 && (errno == ENOSYS || errno == E2BIG))
+        unsupported = true;
+    return fd;
 }
 
 } // namespace
@@ -495,7 +515,19 @@ std::shared_ptr<const OwnTree::Folder> TreeCursor::open(const QString& path, boo
         step = Step::Ok;
         return root;
     }
-    for (qsizetype k = held > 0 ? base_ + held : 0; k < pieces->size(); ++k) {
+    // Mostly in one call: what it refuses (a link, another mount, a piece missing) goes piece by
+    // piece, which tells why and makes what is missing.
+    const qsizetype first = held > 0 ? base_ + held : 0;
+    if (const int fd =
+            first < pieces->size() ? openBeneath(current, QStringList(pieces->mid(first)).join(u'/')) : -1;
+        fd >= 0) {
+        auto folder = std::make_shared<OwnTree::Folder>();
+        folder->fd_ = Fd(fd);
+        folder->path_ = wanted;
+        step = Step::Ok;
+        return folder;
+    }
+    for (qsizetype k = first; k < pieces->size(); ++k) {
         const QString& piece = pieces->at(k);
         const QByteArray name = QFile::encodeName(piece);
         at = joinPath(at, piece);

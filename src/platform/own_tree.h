@@ -146,6 +146,7 @@ class TreeCursor {
     TreeCursor(const OwnTree& tree, Links links) : tree_(tree), links_(links) {}
     // The folder at `path` (the root or below it), made with the folders it lacks when `make`.
     // Null when it could not be: `step` says why (Failed: `error`), `stoppedAt` names the piece.
+    // A folder opened in one call (no piece missing) carries no identity (id()).
     std::shared_ptr<const OwnTree::Folder> open(const QString& path, bool make, OwnTree::Step& step,
                                                 int* error = nullptr, QString* stoppedAt = nullptr);
 

@@ -1,0 +1,36 @@
+#pragma once
+#include "platform/dir_entries.h"
+#include "platform/files.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+// Opens source folders one after another, each from the deepest folder it holds that the folder
+// lies in, one piece at a time (a link followed where it stands, as the path would follow it): a
+// walk through a job's folders in their order looks each piece up once, not each folder's whole
+// path. A folder it cannot open so (or one a fault is set for) is opened by its path, which tells
+// why as OpenedFolder always has. Holds a bounded number of handles; used from one thread.
+class SourceCursor {
+  public:
+    SourceCursor() = default;
+    SourceCursor(const SourceCursor&) = delete;
+    SourceCursor& operator=(const SourceCursor&) = delete;
+    // `folder` (an absolute path) opened; valid until the next call.
+    std::unique_ptr<OpenedFolder> open(const QString& folder);
+
+  private:
+    struct Held {
+        QString path; // without a trailing '/'
+        Fd fd;
+        bool read = false; // handed out to be read: its reading starts again
+    };
+    // Opens `name` inside the folder `parent`; -1 (errno set) when it cannot be.
+    static int openIn(int parent, const QString& name);
+    Fd root_;
+    std::vector<Held> chain_; // each inside the one before
+};
+
+} // namespace platform
