@@ -654,8 +654,11 @@ void BackupEngine::copyByRule(const platform::FileEntry& f, const QString& sourc
     try {
         // A link where a copy belongs is no copy: it goes as a link (what it leads to stays as it
         // is), and the copy is made as a new one.
-        if (kind == Kind::Link && !simulated)
+        if (kind == Kind::Link && !simulated) {
+            if (!writableTarget())
+                return;
             platform::removeFile(target, targetFd());
+        }
         const bool exists = kind == Kind::File;
         // A copy whose time the disk did not keep stands for its source's time (one hash lookup).
         const std::optional<qint64> recorded =
@@ -693,6 +696,8 @@ void BackupEngine::copyByRule(const platform::FileEntry& f, const QString& sourc
             ++genomsökta_totalt;
             return;
         }
+        if (!writableTarget())
+            return;
         // The copy replaces only the file decided on, as it is now.
         platform::FileInfo decidedOn = replaced ? platform::fileInfoIn(targetFd(), target) : kNoTarget;
         if (replaced && !decidedOn.exists)
@@ -770,14 +775,92 @@ std::shared_ptr<const platform::OwnTree::Folder> BackupEngine::openTargetFolder(
     return nullptr;
 }
 
+bool BackupEngine::foldsCase(const QString& targetFolder) {
+    if (platform::foldsCaseByStandIn(targetFolder))
+        return true;
+    if (!rootFoldsCase_) {
+        const QString root = platform::withoutTrailingSeparator(program().job().txtbackupmapp);
+        const platform::OwnTree tree(root);
+        platform::OwnTree::Folder folder;
+        rootFoldsCase_ = tree.open(root, folder) == platform::OwnTree::Step::Ok && tree.foldsCase(folder);
+    }
+    return *rootFoldsCase_;
+}
+
+bool BackupEngine::writableTarget() {
+    // A copy booked meanwhile writes into its own folder, already open.
+    if (booking_ || !copyPair_)
+        return targetFolder_ != nullptr;
+    if (targetFailed_)
+        return false;
+    if (targetUnopened_) {
+        targetUnopened_ = false;
+        targetFolder_ = openTargetFolder(*copyPair_);
+        if (!targetFolder_) {
+            targetFailed_ = true;
+            return false;
+        }
+    }
+    // A copy of this program killed while it wrote here left its temporary files: they go when
+    // the run next writes into the folder.
+    if (leftoversDue_ && sourceFiles_) {
+        leftoversDue_ = false;
+        removeLeftoverCopies(copyPair_->target, platform::FolderLookup(targetFd(), copyPair_->target),
+                             *sourceFiles_);
+    }
+    return targetFolder_ != nullptr;
+}
+
+void BackupEngine::readAhead(bool on) {
+    readAhead_.reset();
+    if (!on)
+        return;
+    const bool simulated = progress_.simulated();
+    const CurrentJobRecord& m = program().job();
+    const QString backup = platform::withTrailingSeparator(m.txtbackupmapp);
+    // Names are looked up one by one only where the disk tells one spelling from another.
+    const bool look = !simulated && !foldsCase(backup);
+    std::vector<FolderReadAhead::Item> items;
+    items.reserve(List3.size());
+    // A folder whose target the loop meets twice, or that lies in the backup folder where the copy
+    // writes, is read when its turn comes: the copies before it may change it.
+    QSet<QString> targets;
+    targets.reserve(qsizetype(List3.size()));
+    for (int k = int(List3.size()) - 1; k >= 0; --k) {
+        const FolderPair& pair = List3[size_t(k)];
+        if (pair.filtered || k >= List2.size())
+            continue;
+        const bool seen = targets.contains(pair.target);
+        targets.insert(pair.target);
+        if (seen || platform::isSameOrBelow(pair.source, backup))
+            continue;
+        items.push_back(FolderReadAhead::Item{k, List2[k], look ? pair.target : QString(), pair.made});
+    }
+    readAhead_ = std::make_unique<FolderReadAhead>(std::move(items), m.txtpattern, look ? backup : QString());
+}
+
+std::unique_ptr<FolderRead> BackupEngine::folderRead(int index) {
+    if (readAhead_)
+        if (auto r = readAhead_->take(index, [this] { progress_.yield(); }))
+            return r;
+    auto r = std::make_unique<FolderRead>();
+    r->source = std::make_unique<platform::OpenedFolder>(List2.value(index));
+    if (r->source->exists())
+        r->readFiles(program().job().txtpattern);
+    r->source->close();
+    return r;
+}
+
 void BackupEngine::file_copy(int index) {
     if (index < 0 || index >= int(List3.size()) || List3[index].filtered)
         return;
-    const platform::OpenedFolder source(List3[index].source);
-    file_copy(index, source);
+    FolderRead read;
+    read.source = std::make_unique<platform::OpenedFolder>(List3[index].source);
+    read.readFiles(program().job().txtpattern);
+    file_copy(index, read);
 }
 
-void BackupEngine::file_copy(int index, const platform::OpenedFolder& source) {
+void BackupEngine::file_copy(int index, FolderRead& read) {
     if (index < 0 || index >= int(List3.size()) || List3[index].filtered)
         return;
     if (!progress_.cancelled())
@@ -790,50 +873,63 @@ void BackupEngine::file_copy(int index, const platform::OpenedFolder& source) {
     const QString job = QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';
     versionCacheValid_ = false;
     struct InCopy {
-        bool& flag;
-        explicit InCopy(bool& f) : flag(f) { flag = true; }
-        ~InCopy() { flag = false; }
-    } inCopy(inCopy_);
+        BackupEngine& e;
+        explicit InCopy(BackupEngine& engine) : e(engine) { e.inCopy_ = true; }
+        ~InCopy() {
+            e.inCopy_ = false;
+            e.copyPair_ = nullptr;
+            e.sourceFiles_ = nullptr;
+        }
+    } inCopy(*this);
 
     // Copies still going on into this folder, or out of a folder they go into, are done first.
     if (std::any_of(copies_.begin(), copies_.end(),
                     [&](const PendingCopy& c) { return c.folder == pair.target || c.folder == pair.source; }))
         bookCopies(0);
-    std::vector<platform::FileEntry> files;
-    platform::UnreadableEntries unreadable;
-    try {
-        files = source.files(m.txtpattern, &unreadable);
-    } catch (const RunError& e) {
+    if (read.error) {
         // The copies before come first, and a full disk among them ends the run before this.
         bookCopies(0);
         if (progress_.cancelled())
             return;
         // The folder could not be read: one error for the folder, and on with the next.
-        reportUnreadable(e, pair.source, pair.target);
+        reportUnreadable(*read.error, pair.source, pair.target);
         return;
     }
-    if (!unreadable.empty()) {
+    if (!read.unreadable.empty()) {
         // Files whose status cannot be read are errors of their own, in the files' order after
         // the copies before them; the folder's other files are copied all the same.
         bookCopies(0);
         if (progress_.cancelled())
             return;
-        for (const platform::UnreadableEntry& u : unreadable)
+        for (const platform::UnreadableEntry& u : read.unreadable)
             reportUnreadable(platform::runErrorFromErrno(u.error), pair.source + u.name,
                              pair.target + u.name);
     }
+    std::vector<platform::FileEntry>& files = read.files;
     // A copy of this program killed while it wrote into this folder (a restore writes into the
     // source folders) left its temporary file here: no file of the user's, so never backed up,
     // but named in the log.
-    std::erase_if(files, [&](const platform::FileEntry& f) {
-        if (!platform::isCopyTemporaryName(f.name))
-            return false;
-        const platform::FileInfo fi = platform::fileInfo(pair.source + f.name);
-        if (!fi.isFile || fi.isLink)
-            return false;
-        logLine(kLogEx, QStringLiteral("- Programmets temporära fil hoppades över: ") + pair.source + f.name);
-        return true;
-    });
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const platform::FileEntry& f = files[i];
+        if (platform::isCopyTemporaryName(f.name)) {
+            const platform::FileInfo fi = platform::fileInfo(pair.source + f.name);
+            if (fi.isFile && !fi.isLink) {
+                logLine(kLogEx,
+                        QStringLiteral("- Programmets temporära fil hoppades över: ") + pair.source + f.name);
+                continue;
+            }
+        }
+        if (kept != i) {
+            files[kept] = std::move(files[i]);
+            if (read.looked)
+                read.targets[kept] = std::move(read.targets[i]);
+        }
+        ++kept;
+    }
+    files.resize(kept);
+    if (read.looked)
+        read.targets.resize(kept);
     const int n = int(files.size());
     if (n == 0) {
         progress_.folderBar(0, 0);
@@ -844,12 +940,20 @@ void BackupEngine::file_copy(int index, const platform::OpenedFolder& source) {
     folderFiles_ = n;
     progress_.folderBar(0, n);
 
-    // Targets are looked up by name when their turn comes, so a target that changed meanwhile is
-    // seen as it is; a missing target folder simply holds nothing, and so does a folder this run
-    // has just made: every file is new there, and the copy's rename refuses to replace anything
-    // (another spelling of a name on a disk that ignores letter case included).
+    // Targets are looked up by name when their turn comes (or just before, when the folder was
+    // read ahead), so a target that changed meanwhile is seen as it is; a missing target folder
+    // simply holds nothing, and so does a folder this run has just made: every file is new there,
+    // and the copy's rename refuses to replace anything (another spelling of a name on a disk that
+    // ignores letter case included). Where the names were looked up ahead, the target folder is
+    // opened at the first write into it.
     targetFolder_.reset();
-    if (!simulated) {
+    copyPair_ = &pair;
+    sourceFiles_ = &files;
+    targetUnopened_ = !simulated && read.looked;
+    leftoversDue_ = !simulated && !pair.made;
+    targetFailed_ = false;
+    std::optional<platform::FolderLookup> lookup;
+    if (!simulated && !read.looked) {
         targetFolder_ = openTargetFolder(pair);
         if (!targetFolder_) {
             progress_.folderBar(0, 0);
@@ -857,16 +961,23 @@ void BackupEngine::file_copy(int index, const platform::OpenedFolder& source) {
             return;
         }
     }
-    std::optional<platform::FolderLookup> lookup;
-    if (!pair.made)
+    if (!read.looked && !pair.made && (simulated || foldsCase(pair.target)))
         lookup.emplace(targetFd(), pair.target);
-    const platform::FolderLookup* targets = lookup ? &*lookup : nullptr;
+    using Kind = platform::FolderLookup::Kind;
+    auto look = [&](int i, platform::FileEntry& t) {
+        if (pair.made)
+            return Kind::None;
+        if (read.looked) {
+            t = read.targets[size_t(i)].second;
+            return read.targets[size_t(i)].first;
+        }
+        return lookup ? lookup->look(files[size_t(i)].name, t)
+                      : platform::lookIn(targetFd(), files[size_t(i)].name, t);
+    };
     // The program's own folder is written while the run goes on (its logs and settings): its
     // files are copied here, between such writes, never beside them.
     const bool pipelined =
         logsHeld_ && !simulated && !platform::isSameOrBelow(pair.source, program().programFolder());
-    if (!simulated && targets)
-        removeLeftoverCopies(pair.target, *targets, files);
 
     bool cancelled = false;
     for (int i = 0; i < n; ++i) {
@@ -884,14 +995,15 @@ void BackupEngine::file_copy(int index, const platform::OpenedFolder& source) {
 
         // A new file of an ordinary folder is copied on another thread while this one goes on
         // to the next files; what follows its copy is done in the files' order (bookCopies).
-        using Kind = platform::FolderLookup::Kind;
         platform::FileEntry t;
         bool looked = false;
         Kind kind = Kind::None;
         if (pipelined && !f.refused && !bigCopyWithDialog(f.size) && !excludedQuietly(f, source)) {
-            kind = targets ? targets->look(f.name, t) : Kind::None;
+            kind = look(i, t);
             looked = true;
             if (kind == Kind::None) {
+                if (!writableTarget())
+                    break;
                 progress_.busy(true);
                 copyNew(source, target, f, index);
                 continue;
@@ -940,8 +1052,10 @@ void BackupEngine::file_copy(int index, const platform::OpenedFolder& source) {
         }
         progress_.busy(true);
         if (!looked)
-            kind = targets ? targets->look(f.name, t) : Kind::None;
+            kind = look(i, t);
         copyByRule(f, source, target, index, kind, t);
+        if (targetFailed_)
+            break;
     }
     if (!cancelled)
         progress_.showFile(QString());

@@ -7,6 +7,7 @@
 #include "platform/vb.h"
 #include "platform/walk_guard.h"
 #include "run/copy_step.h"
+#include "run/folder_reads.h"
 #include "run/run_log.h"
 #include "run/target_folders.h"
 
@@ -226,8 +227,14 @@ class BackupEngine {
     void skapamappar();
     // The copy rule for the folder List2[index] / List3[index].
     void file_copy(int index);
-    // The same, listing the source folder from `source`, which the caller opened to see it there.
-    void file_copy(int index, const platform::OpenedFolder& source);
+    // The same, with the folder as `read` found it (folderRead).
+    void file_copy(int index, FolderRead& read);
+    // The folder loop's folders of the current job read ahead of it, from the last to the first
+    // (off: no longer).
+    void readAhead(bool on);
+    // The source folder List2[index] opened and read, as read ahead or now; its opening tells
+    // whether it is there.
+    std::unique_ptr<FolderRead> folderRead(int index);
     // An entry of a source that could not be read (a folder that cannot be listed, a file whose
     // status cannot be read, one the structure refresh could not list): a "FEL" block naming it
     // (`target` the "Till:" line, when there is one), an error of the job. Each entry once a run.
@@ -320,6 +327,21 @@ class BackupEngine {
     platform::RootedCursor versionFolders_{platform::TreeCursor::Links::Replace};
     std::shared_ptr<const platform::OwnTree::Folder> targetFolder_; // of the copy dealt with now
     int targetFd() const { return targetFolder_ ? targetFolder_->fd() : -1; }
+    // The folder file_copy deals with and its source files. Its target folder is opened at the
+    // first write into it where what stands there was looked at already, and what killed copies
+    // left there goes at the first write.
+    const FolderPair* copyPair_ = nullptr;
+    const std::vector<platform::FileEntry>* sourceFiles_ = nullptr;
+    bool targetUnopened_ = false;
+    bool leftoversDue_ = false;
+    bool targetFailed_ = false; // it could not be opened: the folder's other files are left
+    // The target folder of file_copy, open to be written into; false when it cannot be (said).
+    bool writableTarget();
+    // Whether the backup disk takes two spellings of a name for one (FAT, exFAT): looking a name up
+    // then needs the folder's names. Asked of the backup folder once per job.
+    std::optional<bool> rootFoldsCase_;
+    bool foldsCase(const QString& targetFolder);
+    std::unique_ptr<FolderReadAhead> readAhead_;
     // A drive or bind mount met below the backup folder, named once per run.
     void otherMountFound(const QString& text);
     // The pair's target folder opened (made where it went missing, a link in its place replaced);

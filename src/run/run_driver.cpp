@@ -515,6 +515,11 @@ void RunDriver::folderLoop(const QString& jobName) {
             }
         }
     } held(e_);
+    struct ReadAhead {
+        BackupEngine& e;
+        explicit ReadAhead(BackupEngine& engine) : e(engine) { e.readAhead(true); }
+        ~ReadAhead() { e.readAhead(false); }
+    } readAhead(e_);
     for (int k = int(e_.List2.size()) - 1; k >= 0; --k) {
         view_.yield();
         if (cancelled())
@@ -526,12 +531,13 @@ void RunDriver::folderLoop(const QString& jobName) {
             if (!folderError(jobName, folder, QStringLiteral("mappnamnet innehåller otillåtna tecken."),
                              QStringLiteral("Mappnamnet innehåller otillåtna tecken")))
                 break;
-        } else if (const platform::OpenedFolder source(folder); sourceFolderPresent(folder, source)) {
-            // Opening the folder tells that it is there; its files are read from the same handle.
+        } else if (const std::unique_ptr<FolderRead> read = e_.folderRead(k);
+                   sourceFolderPresent(folder, *read->source)) {
+            // Opening the folder tells that it is there; its files were read from the same handle.
             view_.markJobFolder(k);
-            file_copy(k, source);
+            file_copy(k, *read);
             view_.removeJobFolder(k);
-        } else if (source.unreachable()) {
+        } else if (const platform::OpenedFolder& source = *read->source; source.unreachable()) {
             // A folder above it cannot be read: it is not known to be gone. Said as every entry
             // a walk cannot read is, once, whether the structure refresh met it first or not.
             e_.finishCopies();

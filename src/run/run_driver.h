@@ -13,6 +13,7 @@ class MainWindowServices;
 struct CurrentJobRecord;
 class BackupEngine;
 class Mirror;
+struct FolderRead;
 namespace platform {
 class OpenedFolder;
 }
@@ -82,7 +83,7 @@ class RunDriver {
     void provskriv_tillbackupmapp();
     void räknaallajobbfiler();
     void skapamappar();
-    void file_copy(int k, const platform::OpenedFolder& source);
+    void file_copy(int k, FolderRead& read);
     // The job's last backup, once its pass is done: a stopped or failed job has none.
     void writeLastRun(const QDateTime& when);
     // The files the run is measured against: all it counted when it stopped before looking at

@@ -16,6 +16,6 @@ void RunDriver::skapamappar() {
     e_.skapamappar();
 }
 
-void RunDriver::file_copy(int k, const platform::OpenedFolder& source) {
-    e_.file_copy(k, source);
+void RunDriver::file_copy(int k, FolderRead& read) {
+    e_.file_copy(k, read);
 }

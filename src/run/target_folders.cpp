@@ -224,6 +224,7 @@ void BackupEngine::skapamappar() {
     const QStringList pieces = folderFilterPieces(m.txtmappfilter);
 
     List3.clear();
+    rootFoldsCase_.reset(); // each job has its own backup folder
     backupFolders_.reset(backup);
     targetFolder_.reset();
     targetFolders_.reset();

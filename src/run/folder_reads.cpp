@@ -1,0 +1,153 @@
+#include "run/folder_reads.h"
+
+#include "platform/paths.h"
+#include "platform/source_cursor.h"
+
+#include <atomic>
+#include <future>
+#include <mutex>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+// Folders a thread reads in one go, and the folders read ahead of the loop at most.
+constexpr size_t kStretch = 16;
+constexpr size_t kAhead = 96;
+// Files held read ahead at most, beyond the folder the loop waits for.
+constexpr qint64 kHeldFiles = 100000;
+// A read older than this when its turn comes is read again: what the copy decides on is as the
+// folder is now, give or take a moment.
+constexpr auto kFresh = std::chrono::seconds(1);
+} // namespace
+
+void FolderRead::readFiles(const QString& pattern) {
+    try {
+        files = source->files(pattern, &unreadable);
+    } catch (const platform::RunError& e) {
+        error = e;
+    }
+    at = Clock::now();
+}
+
+struct FolderReadAhead::Stretch {
+    size_t from = 0, to = 0; // the items it reads
+    std::vector<std::unique_ptr<FolderRead>> reads;
+    std::promise<void> finished;
+    std::shared_future<void> done;
+};
+
+FolderReadAhead::FolderReadAhead(std::vector<Item> items, const QString& pattern, const QString& backupFolder)
+    : items_(std::move(items)), pattern_(pattern) {
+    if (!backupFolder.isEmpty())
+        tree_ = std::make_unique<platform::OwnTree>(platform::withoutTrailingSeparator(backupFolder));
+    held_ = std::make_shared<std::atomic<qint64>>(0);
+    const int threads = platform::fileSystemThreads();
+    pool_ = std::make_unique<platform::TaskPool>(threads, int(kAhead / kStretch) + 2);
+    handOut(0);
+}
+
+FolderReadAhead::~FolderReadAhead() {
+    pool_.reset();
+}
+
+void FolderReadAhead::handOut(size_t needed) {
+    while (next_ < items_.size() && (next_ <= needed || (next_ < taken_ + kAhead && *held_ < kHeldFiles))) {
+        auto s = std::make_shared<Stretch>();
+        s->from = next_;
+        s->to = std::min(items_.size(), next_ + kStretch);
+        s->reads.resize(s->to - s->from);
+        s->done = s->finished.get_future().share();
+        next_ = s->to;
+        stretches_.push_back(s);
+        // The thread reads and looks, nothing more: the items, the pattern and the tree outlive it.
+        pool_->submit([s, this] {
+            // A cursor of a stretch before goes on from the folders near it.
+            std::unique_ptr<platform::SourceCursor> cursor;
+            {
+                std::lock_guard<std::mutex> lock(cursorsLock_);
+                if (!idleCursors_.empty()) {
+                    cursor = std::move(idleCursors_.back());
+                    idleCursors_.pop_back();
+                }
+            }
+            if (!cursor)
+                cursor = std::make_unique<platform::SourceCursor>();
+            platform::SourceCursor& sources = *cursor;
+            std::optional<platform::TreeCursor> targets;
+            if (tree_ && tree_->isOpen())
+                targets.emplace(*tree_, platform::TreeCursor::Links::Refuse);
+            for (size_t i = s->from; i < s->to; ++i) {
+                const Item& item = items_[i];
+                try {
+                    auto r = std::make_unique<FolderRead>();
+                    r->source = sources.open(item.source);
+                    if (r->source->exists()) {
+                        r->readFiles(pattern_);
+                        if (!item.target.isEmpty() && !r->files.empty())
+                            look(*r, item, targets ? &*targets : nullptr);
+                    }
+                    r->source->close();
+                    r->at = Clock::now();
+                    *held_ += qint64(r->files.size());
+                    s->reads[i - s->from] = std::move(r);
+                } catch (...) {
+                    // Read by the loop itself, which says what went wrong.
+                }
+            }
+            {
+                std::lock_guard<std::mutex> lock(cursorsLock_);
+                idleCursors_.push_back(std::move(cursor));
+            }
+            s->finished.set_value();
+        });
+    }
+}
+
+void FolderReadAhead::look(FolderRead& r, const Item& item, platform::TreeCursor* targets) {
+    using Kind = platform::FolderLookup::Kind;
+    if (item.made) {
+        r.targets.assign(r.files.size(), {Kind::None, platform::FileEntry{}});
+        r.looked = true;
+        return;
+    }
+    if (!targets)
+        return;
+    platform::OwnTree::Step step = platform::OwnTree::Step::Failed;
+    const auto folder = targets->open(item.target, false, step);
+    if (!folder)
+        return; // the loop opens it, and says why it cannot
+    r.targets.reserve(r.files.size());
+    for (const platform::FileEntry& f : r.files) {
+        platform::FileEntry t;
+        const Kind kind = platform::lookIn(folder->fd(), f.name, t);
+        r.targets.emplace_back(kind, std::move(t));
+    }
+    r.looked = true;
+}
+
+std::unique_ptr<FolderRead> FolderReadAhead::take(int index, const std::function<void()>& yield) {
+    while (taken_ < items_.size() && items_[taken_].index > index)
+        ++taken_;
+    if (taken_ == items_.size() || items_[taken_].index != index)
+        return nullptr;
+    const size_t at = taken_++;
+    // Stretches the loop has passed go, with what the loop passed over in them.
+    while (!stretches_.empty() && stretches_.front()->to <= at) {
+        Stretch& s = *stretches_.front();
+        s.done.wait();
+        for (const auto& r : s.reads)
+            if (r)
+                *held_ -= qint64(r->files.size());
+        stretches_.pop_front();
+    }
+    handOut(at);
+    Stretch& s = *stretches_.front();
+    while (s.done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready)
+        yield();
+    std::unique_ptr<FolderRead> r = std::move(s.reads[at - s.from]);
+    if (!r)
+        return nullptr;
+    *held_ -= qint64(r->files.size());
+    if (Clock::now() - r->at > kFresh)
+        return nullptr;
+    return r;
+}
