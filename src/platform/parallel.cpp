@@ -45,7 +45,11 @@ void forEachInParallel(qsizetype n, int threads, const std::function<void(qsizet
 
 struct TaskPool::State {
     std::mutex lock;
-    std::condition_variable changed;
+    // Threads wait on `ready` for a task, one woken per task; the caller waits on `room` for a
+    // place or for the end, and only a waiting caller is woken: a wake-up costs as much as a
+    // small task.
+    std::condition_variable ready, room;
+    int callersWaiting = 0;
     std::deque<std::function<void()>> waiting;
     int running = 0;
     qsizetype maxWaiting = 1;
@@ -53,16 +57,27 @@ struct TaskPool::State {
     std::exception_ptr error;
     std::vector<std::thread> threads;
 
+    void wakeCaller() {
+        if (callersWaiting > 0)
+            room.notify_all();
+    }
+
+    template <class Until> void waitAsCaller(std::unique_lock<std::mutex>& hold, Until until) {
+        ++callersWaiting;
+        room.wait(hold, until);
+        --callersWaiting;
+    }
+
     void work() {
         std::unique_lock<std::mutex> hold(lock);
         for (;;) {
-            changed.wait(hold, [&] { return stopping || !waiting.empty(); });
+            ready.wait(hold, [&] { return stopping || !waiting.empty(); });
             if (waiting.empty())
                 return;
             std::function<void()> task = std::move(waiting.front());
             waiting.pop_front();
             ++running;
-            changed.notify_all();
+            wakeCaller();
             hold.unlock();
             try {
                 task();
@@ -73,7 +88,7 @@ struct TaskPool::State {
             }
             hold.lock();
             --running;
-            changed.notify_all();
+            wakeCaller();
         }
     }
 };
@@ -89,21 +104,21 @@ TaskPool::~TaskPool() {
         const std::lock_guard<std::mutex> hold(s_->lock);
         s_->stopping = true;
     }
-    s_->changed.notify_all();
+    s_->ready.notify_all();
     for (std::thread& t : s_->threads)
         t.join();
 }
 
 void TaskPool::submit(std::function<void()> task) {
     std::unique_lock<std::mutex> hold(s_->lock);
-    s_->changed.wait(hold, [&] { return qsizetype(s_->waiting.size()) < s_->maxWaiting; });
+    s_->waitAsCaller(hold, [&] { return qsizetype(s_->waiting.size()) < s_->maxWaiting; });
     s_->waiting.push_back(std::move(task));
-    s_->changed.notify_all();
+    s_->ready.notify_one();
 }
 
 void TaskPool::wait() {
     std::unique_lock<std::mutex> hold(s_->lock);
-    s_->changed.wait(hold, [&] { return s_->waiting.empty() && s_->running == 0; });
+    s_->waitAsCaller(hold, [&] { return s_->waiting.empty() && s_->running == 0; });
     if (std::exception_ptr e = std::exchange(s_->error, nullptr))
         std::rethrow_exception(e);
 }
