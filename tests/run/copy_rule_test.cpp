@@ -624,3 +624,23 @@ TEST_F(CopyRuleTest, ATargetFolderSwappedForALinkDuringTheCopyIsNotWrittenThroug
         EXPECT_EQ(readBytes(aside + "/f.txt"), "källa") << "the copy lands in the folder that was checked";
     }
 }
+
+TEST_F(CopyRuleTest, ATargetFolderSwappedForALinkAfterItsNamesWereReadAheadIsNotWrittenThrough) {
+    writeFile(work("hem/Bilder/f.txt"), "användarens", at(-3600));
+    const QString target = platform::withoutTrailingSeparator(engine->List3[0].target);
+    writeFile(src + "/f.txt", "källa", at());
+    writeFile(target + "/f.txt", "gammal", at(-7200));
+    engine->readAhead(true);
+    const std::unique_ptr<FolderRead> read = engine->folderRead(0);
+    ASSERT_TRUE(read->looked);
+    ASSERT_TRUE(QDir().rename(target, target + "-undan") && QFile::link(work("hem/Bilder"), target));
+    engine->file_copy(0, *read);
+    engine->readAhead(false);
+
+    EXPECT_EQ(readBytes(work("hem/Bilder/f.txt")), "användarens");
+    EXPECT_EQ(readBytes(target + "-undan/f.txt"), "gammal");
+    // What the names were read from is gone: the copy is not made, and the run says so.
+    EXPECT_FALSE(QFileInfo(target).isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(target + "/f.txt"));
+    EXPECT_EQ(engine->antalfel, 1);
+}
