@@ -820,23 +820,35 @@ void BackupEngine::readAhead(bool on) {
     const QString backup = platform::withTrailingSeparator(m.txtbackupmapp);
     // Names are looked up one by one only where the disk tells one spelling from another.
     const bool look = !simulated && !foldsCase(backup);
-    std::vector<FolderReadAhead::Item> items;
-    items.reserve(List3.size());
     // A folder whose target the loop meets twice, or that lies in the backup folder where the copy
     // writes, is read when its turn comes: the copies before it may change it.
-    QSet<QString> targets;
-    targets.reserve(qsizetype(List3.size()));
-    for (int k = int(List3.size()) - 1; k >= 0; --k) {
-        const FolderPair& pair = List3[size_t(k)];
-        if (pair.filtered || k >= List2.size())
-            continue;
-        const bool seen = targets.contains(pair.target);
-        targets.insert(pair.target);
-        if (seen || platform::isSameOrBelow(pair.source, backup))
-            continue;
-        items.push_back(FolderReadAhead::Item{k, List2[k], look ? pair.target : QString(), pair.made});
+    std::vector<int> order;
+    order.reserve(List3.size());
+    for (int k = 0; k < int(List3.size()) && k < List2.size(); ++k)
+        if (!List3[size_t(k)].filtered)
+            order.push_back(k);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = QString::compare(List3[size_t(a)].target, List3[size_t(b)].target);
+        return c != 0 ? c < 0 : a > b;
+    });
+    std::vector<char> readThen(List3.size(), 1);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const FolderPair& pair = List3[size_t(order[i])];
+        readThen[size_t(order[i])] = (i > 0 && pair.target == List3[size_t(order[i - 1])].target) ||
+                                     platform::isSameOrBelow(pair.source, backup);
     }
-    readAhead_ = std::make_unique<FolderReadAhead>(std::move(items), m.txtpattern, look ? backup : QString());
+    order = {};
+    std::vector<FolderReadAhead::Item> items;
+    for (int k = int(List3.size()) - 1; k >= 0; --k)
+        if (!readThen[size_t(k)])
+            items.push_back(FolderReadAhead::Item{k, look, List3[size_t(k)].made});
+    // Asked as the folders are handed out: the loop takes out only the folders it has done.
+    auto paths = [this](int k) {
+        return k < List2.size() && k < int(List3.size()) ? std::pair(List2[k], List3[size_t(k)].target)
+                                                         : std::pair(QString(), QString());
+    };
+    readAhead_ =
+        std::make_unique<FolderReadAhead>(std::move(items), paths, m.txtpattern, look ? backup : QString());
 }
 
 std::unique_ptr<FolderRead> BackupEngine::folderRead(int index) {

@@ -29,14 +29,16 @@ void FolderRead::readFiles(const QString& pattern) {
 }
 
 struct FolderReadAhead::Stretch {
-    size_t from = 0, to = 0; // the items it reads
+    size_t from = 0, to = 0;                        // the items it reads
+    std::vector<std::pair<QString, QString>> paths; // theirs
     std::vector<std::unique_ptr<FolderRead>> reads;
     std::promise<void> finished;
     std::shared_future<void> done;
 };
 
-FolderReadAhead::FolderReadAhead(std::vector<Item> items, const QString& pattern, const QString& backupFolder)
-    : items_(std::move(items)), pattern_(pattern) {
+FolderReadAhead::FolderReadAhead(std::vector<Item> items, Paths paths, const QString& pattern,
+                                 const QString& backupFolder)
+    : items_(std::move(items)), paths_(std::move(paths)), pattern_(pattern) {
     if (!backupFolder.isEmpty())
         tree_ = std::make_unique<platform::OwnTree>(platform::withoutTrailingSeparator(backupFolder));
     held_ = std::make_shared<std::atomic<qint64>>(0);
@@ -55,6 +57,9 @@ void FolderReadAhead::handOut(size_t needed) {
         s->from = next_;
         s->to = std::min(items_.size(), next_ + kStretch);
         s->reads.resize(s->to - s->from);
+        s->paths.reserve(s->to - s->from);
+        for (size_t i = s->from; i < s->to; ++i)
+            s->paths.push_back(paths_(items_[i].index));
         s->done = s->finished.get_future().share();
         next_ = s->to;
         stretches_.push_back(s);
@@ -77,13 +82,16 @@ void FolderReadAhead::handOut(size_t needed) {
                 targets.emplace(*tree_, platform::TreeCursor::Links::Refuse);
             for (size_t i = s->from; i < s->to; ++i) {
                 const Item& item = items_[i];
+                const auto& [source, target] = s->paths[i - s->from];
+                if (source.isEmpty())
+                    continue; // read by the loop itself
                 try {
                     auto r = std::make_unique<FolderRead>();
-                    r->source = sources.open(item.source);
+                    r->source = sources.open(source);
                     if (r->source->exists()) {
                         r->readFiles(pattern_);
-                        if (!item.target.isEmpty() && !r->files.empty())
-                            look(*r, item, targets ? &*targets : nullptr);
+                        if (item.look && !r->files.empty())
+                            look(*r, item, target, targets ? &*targets : nullptr);
                     }
                     r->source->close();
                     r->at = Clock::now();
@@ -102,7 +110,8 @@ void FolderReadAhead::handOut(size_t needed) {
     }
 }
 
-void FolderReadAhead::look(FolderRead& r, const Item& item, platform::TreeCursor* targets) {
+void FolderReadAhead::look(FolderRead& r, const Item& item, const QString& target,
+                           platform::TreeCursor* targets) {
     using Kind = platform::FolderLookup::Kind;
     if (item.made) {
         r.targets.assign(r.files.size(), {Kind::None, platform::FileEntry{}});
@@ -112,7 +121,7 @@ void FolderReadAhead::look(FolderRead& r, const Item& item, platform::TreeCursor
     if (!targets)
         return;
     platform::OwnTree::Step step = platform::OwnTree::Step::Failed;
-    const auto folder = targets->open(item.target, false, step);
+    const auto folder = targets->open(target, false, step);
     if (!folder)
         return; // the loop opens it, and says why it cannot
     r.targets.reserve(r.files.size());

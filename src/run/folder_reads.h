@@ -41,12 +41,15 @@ class FolderReadAhead {
   public:
     struct Item {
         int index = 0;     // in the job's folder list
-        QString source;    // as the loop opens it
-        QString target;    // empty: its target's names are not looked at
+        bool look = false; // its target's names are looked at
         bool made = false; // the target folder was made by this run: it holds nothing
     };
+    // The source folder (as the loop opens it) and the target folder of the item at `index`.
+    using Paths = std::function<std::pair<QString, QString>(int index)>;
     // `items` in the loop's order, by falling index; `backupFolder` the root the targets lie below.
-    FolderReadAhead(std::vector<Item> items, const QString& pattern, const QString& backupFolder);
+    // `paths` is asked on the loop's thread, as the folders are handed out.
+    FolderReadAhead(std::vector<Item> items, Paths paths, const QString& pattern,
+                    const QString& backupFolder);
     ~FolderReadAhead(); // waits for the reads under way
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
@@ -60,8 +63,9 @@ class FolderReadAhead {
     // Hands out stretches up to the items ahead, and at least up to the item at `needed`.
     void handOut(size_t needed);
     // Looks at the names of `r`'s files in the target folder of `item`.
-    static void look(FolderRead& r, const Item& item, platform::TreeCursor* targets);
+    static void look(FolderRead& r, const Item& item, const QString& target, platform::TreeCursor* targets);
     std::vector<Item> items_;
+    Paths paths_;
     QString pattern_;
     std::unique_ptr<platform::OwnTree> tree_; // of the target folders; shared by the threads
     std::deque<std::shared_ptr<Stretch>> stretches_;
