@@ -3,6 +3,7 @@
 #include "platform/paths.h"
 #include "platform/source_cursor.h"
 
+#include <algorithm>
 #include <atomic>
 #include <future>
 #include <mutex>
@@ -12,8 +13,10 @@ using Clock = std::chrono::steady_clock;
 // Folders a thread reads in one go, and the folders read ahead of the loop at most.
 constexpr size_t kStretch = 16;
 constexpr size_t kAhead = 96;
+// Folders of many files are read fewer at a time and fewer ahead: about this many files a stretch.
+constexpr qint64 kStretchFiles = 1024;
 // Files held read ahead at most, beyond the folder the loop waits for.
-constexpr qint64 kHeldFiles = 100000;
+constexpr qint64 kHeldFiles = 4096;
 // A read older than this when its turn comes is read again: what the copy decides on is as the
 // folder is now, give or take a moment.
 constexpr auto kFresh = std::chrono::seconds(1);
@@ -42,6 +45,8 @@ FolderReadAhead::FolderReadAhead(std::vector<Item> items, Paths paths, const QSt
     if (!backupFolder.isEmpty())
         tree_ = std::make_unique<platform::OwnTree>(platform::withoutTrailingSeparator(backupFolder));
     held_ = std::make_shared<std::atomic<qint64>>(0);
+    filesRead_ = std::make_shared<std::atomic<qint64>>(0);
+    foldersRead_ = std::make_shared<std::atomic<qint64>>(0);
     const int threads = platform::fileSystemThreads();
     pool_ = std::make_unique<platform::TaskPool>(threads, int(kAhead / kStretch) + 2);
     handOut(0);
@@ -52,10 +57,17 @@ FolderReadAhead::~FolderReadAhead() {
 }
 
 void FolderReadAhead::handOut(size_t needed) {
-    while (next_ < items_.size() && (next_ <= needed || (next_ < taken_ + kAhead && *held_ < kHeldFiles))) {
+    const qint64 folders = *foldersRead_;
+    const qint64 perFolder = folders > 0 ? std::max<qint64>(1, *filesRead_ / folders) : 1;
+    const size_t stretch = size_t(std::clamp<qint64>(kStretchFiles / perFolder, 1, kStretch));
+    // Until a folder has been read, one stretch ahead.
+    const size_t ahead =
+        folders > 0 ? std::max(stretch, size_t(std::clamp<qint64>(kHeldFiles / perFolder, 1, kAhead)))
+                    : stretch;
+    while (next_ < items_.size() && (next_ <= needed || (next_ < taken_ + ahead && *held_ < kHeldFiles))) {
         auto s = std::make_shared<Stretch>();
         s->from = next_;
-        s->to = std::min(items_.size(), next_ + kStretch);
+        s->to = std::min(items_.size(), next_ + stretch);
         s->reads.resize(s->to - s->from);
         s->paths.reserve(s->to - s->from);
         for (size_t i = s->from; i < s->to; ++i)
@@ -96,6 +108,8 @@ void FolderReadAhead::handOut(size_t needed) {
                     r->source->close();
                     r->at = Clock::now();
                     *held_ += qint64(r->files.size());
+                    *filesRead_ += qint64(r->files.size());
+                    ++*foldersRead_;
                     s->reads[i - s->from] = std::move(r);
                 } catch (...) {
                     // Read by the loop itself, which says what went wrong.
