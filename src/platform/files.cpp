@@ -1031,6 +1031,18 @@ bool timeWithinGrain(qint64 copyTime, qint64 sourceTime) {
     return d >= -1 && d <= 2;
 }
 
+namespace {
+// An unnamed file is named through its entry in /proc.
+bool canNameUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+QByteArray procFdPath(int fd) {
+    return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
+}
+} // namespace
+
 void copyKeepTime(const QString& source, const QString& target, const std::function<bool()>& cancelled,
                   const std::function<void(qint64)>& progress, CopiedSizes* sizes,
                   const FileInfo* expectedTarget, int targetFolder) {
@@ -1062,6 +1074,13 @@ void copyKeepTime(const QString& source, const QString& target, const std::funct
     QByteArray tmpPath;
     Fd out;
     checkCreateFault(target);
+    // A new file is written without a name and given its name once whole: one change of the
+    // folder instead of two, so copies into one folder queue less on its lock, and a copy cut off
+    // leaves nothing behind. A file system that cannot (FAT) gets a named temporary.
+    const bool unnamed = expectedTarget && !expectedTarget->exists && canNameUnnamedFiles();
+    if (unnamed)
+        out.fd =
+            ::openat(dfd, inFolder ? "." : enc(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     for (int attempt = 0; out.fd < 0; ++attempt) {
         tmpPath = enc(folder + temporaryName(lastPiece(target)));
         out.fd = ::openat(dfd, tmpPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -1075,7 +1094,8 @@ void copyKeepTime(const QString& source, const QString& target, const std::funct
             ::close(out.fd);
             out.fd = -1;
         }
-        ::unlinkat(dfd, tmpPath.constData(), 0);
+        if (!tmpPath.isEmpty())
+            ::unlinkat(dfd, tmpPath.constData(), 0);
     };
     auto failWith = [&](int err) {
         discard();
@@ -1164,6 +1184,17 @@ void copyKeepTime(const QString& source, const QString& target, const std::funct
         swapHook()(source, target);
     if (!expectedTarget) {
         renameOver();
+    } else if (!expectedTarget->exists && tmpPath.isEmpty()) {
+        if (::linkat(AT_FDCWD, procFdPath(out.fd).constData(), dfd, targetPath.constData(),
+                     AT_SYMLINK_FOLLOW) == 0) {
+            settle([&] { ::unlinkat(dfd, targetPath.constData(), 0); });
+        } else {
+            const int e = errno;
+            if (e == EEXIST)
+                targetChanged(true);
+            discard();
+            throwCreationError(e == ENOENT ? ENOTDIR : e);
+        }
     } else if (!expectedTarget->exists) {
         if (::renameat2(dfd, tmpPath.constData(), dfd, targetPath.constData(), RENAME_NOREPLACE) == 0) {
             settle([&] { ::renameat(dfd, targetPath.constData(), dfd, tmpPath.constData()); });
