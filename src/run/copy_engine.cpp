@@ -934,13 +934,13 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
         }
         if (kept != i) {
             files[kept] = std::move(files[i]);
-            if (read.looked)
+            if (!read.targets.empty())
                 read.targets[kept] = std::move(read.targets[i]);
         }
         ++kept;
     }
     files.resize(kept);
-    if (read.looked)
+    if (!read.targets.empty())
         read.targets.resize(kept);
     const int n = int(files.size());
     if (n == 0) {

@@ -128,8 +128,7 @@ void FolderReadAhead::look(FolderRead& r, const Item& item, const QString& targe
                            platform::TreeCursor* targets) {
     using Kind = platform::FolderLookup::Kind;
     if (item.made) {
-        r.targets.assign(r.files.size(), {Kind::None, platform::FileEntry{}});
-        r.looked = true;
+        r.looked = true; // nothing there: no name to look at
         return;
     }
     if (!targets)

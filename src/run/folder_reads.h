@@ -23,7 +23,8 @@ struct FolderRead {
     std::vector<platform::FileEntry> files;
     platform::UnreadableEntries unreadable;
     std::optional<platform::RunError> error; // the files could not be read
-    // What stands at files[i]'s name in the target folder, a link not followed; only where `looked`.
+    // What stands at files[i]'s name in the target folder, a link not followed; only where `looked`
+    // and the target folder was not made by this run.
     bool looked = false;
     std::vector<std::pair<platform::FolderLookup::Kind, platform::FileEntry>> targets;
     std::chrono::steady_clock::time_point at; // when it was read
