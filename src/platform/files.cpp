@@ -15,6 +15,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -1033,9 +1034,25 @@ bool timeWithinGrain(qint64 copyTime, qint64 sourceTime) {
 
 namespace {
 // An unnamed file is named through its entry in /proc.
-bool canNameUnnamedFiles() {
+// The device (plus one) of a disk that made an unnamed file but refused to name it (a FUSE disk
+// may): its copies get named temporaries from then on.
+std::atomic<quint64> unnamedRefusedOn{0};
+
+bool canNameUnnamedFiles(int dfd, const QByteArray& folder) {
     static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
+    if (!can)
+        return false;
+    const quint64 refused = unnamedRefusedOn.load(std::memory_order_relaxed);
+    if (refused == 0)
+        return true;
+    struct stat st {};
+    return ::fstatat(dfd, folder.constData(), &st, 0) == 0 && quint64(st.st_dev) + 1 != refused;
+}
+
+// Errors of naming an unnamed file that say the disk does not do it, not that this name failed.
+bool namingUnsupported(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOSYS || err == EXDEV || err == EINVAL ||
+           err == EMLINK;
 }
 
 QByteArray procFdPath(int fd) {
@@ -1043,9 +1060,22 @@ QByteArray procFdPath(int fd) {
 }
 } // namespace
 
+namespace {
+void copyInto(const QString& source, const QString& target, const std::function<bool()>& cancelled,
+              const std::function<void(qint64)>& progress, CopiedSizes* sizes, const FileInfo* expectedTarget,
+              int targetFolder, bool unnamedAllowed);
+} // namespace
+
 void copyKeepTime(const QString& source, const QString& target, const std::function<bool()>& cancelled,
                   const std::function<void(qint64)>& progress, CopiedSizes* sizes,
                   const FileInfo* expectedTarget, int targetFolder) {
+    copyInto(source, target, cancelled, progress, sizes, expectedTarget, targetFolder, true);
+}
+
+namespace {
+void copyInto(const QString& source, const QString& target, const std::function<bool()>& cancelled,
+              const std::function<void(qint64)>& progress, CopiedSizes* sizes, const FileInfo* expectedTarget,
+              int targetFolder, bool unnamedAllowed) {
     checkFault(source);
     checkFault(target);
     Fd in;
@@ -1077,10 +1107,9 @@ void copyKeepTime(const QString& source, const QString& target, const std::funct
     // A new file is written without a name and given its name once whole: one change of the
     // folder instead of two, so copies into one folder queue less on its lock, and a copy cut off
     // leaves nothing behind. A file system that cannot (FAT) gets a named temporary.
-    const bool unnamed = expectedTarget && !expectedTarget->exists && canNameUnnamedFiles();
-    if (unnamed)
-        out.fd =
-            ::openat(dfd, inFolder ? "." : enc(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    const QByteArray here = inFolder ? QByteArrayLiteral(".") : enc(folder);
+    if (unnamedAllowed && expectedTarget && !expectedTarget->exists && canNameUnnamedFiles(dfd, here))
+        out.fd = ::openat(dfd, here.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
     for (int attempt = 0; out.fd < 0; ++attempt) {
         tmpPath = enc(folder + temporaryName(lastPiece(target)));
         out.fd = ::openat(dfd, tmpPath.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -1185,14 +1214,23 @@ void copyKeepTime(const QString& source, const QString& target, const std::funct
     if (!expectedTarget) {
         renameOver();
     } else if (!expectedTarget->exists && tmpPath.isEmpty()) {
-        if (::linkat(AT_FDCWD, procFdPath(out.fd).constData(), dfd, targetPath.constData(),
-                     AT_SYMLINK_FOLLOW) == 0) {
+        const int linkFault = faultFor(target, u"#link");
+        if (linkFault == 0 && ::linkat(AT_FDCWD, procFdPath(out.fd).constData(), dfd, targetPath.constData(),
+                                       AT_SYMLINK_FOLLOW) == 0) {
             settle([&] { ::unlinkat(dfd, targetPath.constData(), 0); });
         } else {
-            const int e = errno;
+            const int e = linkFault ? linkFault : errno;
             if (e == EEXIST)
                 targetChanged(true);
+            struct stat disk {};
+            const bool unsupported = namingUnsupported(e) && ::fstat(out.fd, &disk) == 0;
             discard();
+            if (unsupported) {
+                // Copied again, through a named temporary.
+                unnamedRefusedOn = quint64(disk.st_dev) + 1;
+                return copyInto(source, target, cancelled, progress, sizes, expectedTarget, targetFolder,
+                                false);
+            }
             throwCreationError(e == ENOENT ? ENOTDIR : e);
         }
     } else if (!expectedTarget->exists) {
@@ -1230,6 +1268,7 @@ void copyKeepTime(const QString& source, const QString& target, const std::funct
         sizes->timeKept = timeWithinGrain(sizes->targetTime, sizes->sourceTime);
     }
 }
+} // namespace
 
 void placeCopy(const QString& from, const QString& target, CopiedSizes& sizes, const FileInfo& expectedTarget,
                int targetFolder) {

@@ -293,6 +293,23 @@ TEST_F(FilesTest, FailedCopyLeavesTheOldTargetAndNoTemporaryFile) {
     EXPECT_EQ(entries(p("dst")), QStringList({"a.txt", "mapp"}));
 }
 
+// A disk may make a file without a name and then refuse to name it (a FUSE disk): the copy is made
+// through a named temporary instead, and the copies after it on that disk too.
+TEST_F(FilesTest, ANewCopyADiskWillNotNameIsMadeThroughANamedTemporary) {
+    testutil::writeFile(p("src/a.txt"), "ny text");
+    testutil::writeFile(p("src/b.txt"), "till");
+    testutil::makeDir(p("dst"));
+    const FileInfo none{};
+    injectFault(p("dst/a.txt#link"), EPERM);
+    CopiedSizes sizes;
+    copyKeepTime(p("src/a.txt"), p("dst/a.txt"), {}, {}, &sizes, &none);
+    copyKeepTime(p("src/b.txt"), p("dst/b.txt"), {}, {}, &sizes, &none);
+    clearFaults();
+    EXPECT_EQ(testutil::readBytes(p("dst/a.txt")), "ny text");
+    EXPECT_EQ(testutil::readBytes(p("dst/b.txt")), "till");
+    EXPECT_EQ(entries(p("dst")), QStringList({"a.txt", "b.txt"}));
+}
+
 // FAT and exFAT refuse names such as "möte 10:30.txt" with EINVAL where the file or folder is made.
 TEST_F(FilesTest, ANameTheBackupDiskRefusesIsSaidSo) {
     testutil::writeFile(p("src/a.txt"), "a");
