@@ -100,12 +100,16 @@ void FolderReadAhead::handOut(size_t needed) {
                 try {
                     auto r = std::make_unique<FolderRead>();
                     r->source = sources.open(source);
-                    if (r->source->exists()) {
-                        r->readFiles(pattern_);
-                        if (item.look && !r->files.empty())
-                            look(*r, item, target, targets ? &*targets : nullptr);
-                    }
+                    // A folder not there, or not read, is left to the loop, which opens it by its
+                    // path and says what it finds: here it may only have been short of handles.
+                    if (!r->source->exists())
+                        continue;
+                    r->readFiles(pattern_);
                     r->source->close();
+                    if (r->error)
+                        continue;
+                    if (item.look && !r->files.empty())
+                        look(*r, item, target, targets ? &*targets : nullptr);
                     r->at = Clock::now();
                     *held_ += qint64(r->files.size());
                     *filesRead_ += qint64(r->files.size());

@@ -625,6 +625,23 @@ TEST_F(CopyRuleTest, ATargetFolderSwappedForALinkDuringTheCopyIsNotWrittenThroug
     }
 }
 
+// Reading ahead may be short of handles: a folder it did not find is looked for again at its turn,
+// never taken for gone.
+TEST_F(CopyRuleTest, AFolderTheReadAheadDidNotFindIsLookedForAtItsTurn) {
+    const QString later = work("src/Senare");
+    pairUp(later, work("backup/Senare"));
+    writeFile(later + "/x.txt", "x", at());
+    ASSERT_FALSE(QFileInfo::exists(src));
+    engine->readAhead(true);
+    ASSERT_NE(engine->folderRead(1), nullptr); // the loop's first folder, read with the next one
+    writeFile(src + "/f.txt", "källa", at());
+    const std::unique_ptr<FolderRead> read = engine->folderRead(0);
+    engine->readAhead(false);
+    ASSERT_TRUE(read->source->exists());
+    ASSERT_EQ(read->files.size(), 1u);
+    EXPECT_EQ(read->files[0].name, "f.txt");
+}
+
 TEST_F(CopyRuleTest, ATargetFolderSwappedForALinkAfterItsNamesWereReadAheadIsNotWrittenThrough) {
     writeFile(work("hem/Bilder/f.txt"), "användarens", at(-3600));
     const QString target = platform::withoutTrailingSeparator(engine->List3[0].target);
