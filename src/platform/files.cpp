@@ -615,24 +615,15 @@ bool FolderLookup::find(const QString& name, FileEntry& out) const {
 FolderLookup::Kind FolderLookup::look(const QString& name, FileEntry& out) const {
     if (name.isEmpty())
         return Kind::None;
-    const QByteArray raw = enc(name);
-    const Name* e = entry(raw);
+    const Name* e = entry(enc(name));
     if (!e)
         return Kind::None;
     if (e->type == DT_LNK)
         return Kind::Link;
     if (e->type != DT_REG && e->type != DT_UNKNOWN)
         return Kind::None;
-    // Read now, not followed: a file replaced by a link since the folder was read is a link.
-    struct stat st {};
-    if (::fstatat(fd_, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return Kind::None;
-    if (S_ISLNK(st.st_mode))
-        return Kind::Link;
-    if (!S_ISREG(st.st_mode))
-        return Kind::None;
-    out = FileEntry{name, st.st_size, st.st_mtim.tv_sec, false};
-    return Kind::File;
+    // Read now: a file replaced by a link since the folder was read is a link.
+    return lookIn(fd_, name, out);
 }
 
 FolderLookup::Kind lookIn(int folderFd, const QString& name, FileEntry& out) {
@@ -1033,7 +1024,6 @@ bool timeWithinGrain(qint64 copyTime, qint64 sourceTime) {
 }
 
 namespace {
-// An unnamed file is named through its entry in /proc.
 // The device (plus one) of a disk that made an unnamed file but refused to name it (a FUSE disk
 // may): its copies get named temporaries from then on.
 std::atomic<quint64> unnamedRefusedOn{0};
@@ -1055,24 +1045,11 @@ bool namingUnsupported(int err) {
            err == EMLINK;
 }
 
+// An unnamed file is named through its entry in /proc.
 QByteArray procFdPath(int fd) {
     return QByteArrayLiteral("/proc/self/fd/") + QByteArray::number(fd);
 }
-} // namespace
 
-namespace {
-void copyInto(const QString& source, const QString& target, const std::function<bool()>& cancelled,
-              const std::function<void(qint64)>& progress, CopiedSizes* sizes, const FileInfo* expectedTarget,
-              int targetFolder, bool unnamedAllowed);
-} // namespace
-
-void copyKeepTime(const QString& source, const QString& target, const std::function<bool()>& cancelled,
-                  const std::function<void(qint64)>& progress, CopiedSizes* sizes,
-                  const FileInfo* expectedTarget, int targetFolder) {
-    copyInto(source, target, cancelled, progress, sizes, expectedTarget, targetFolder, true);
-}
-
-namespace {
 void copyInto(const QString& source, const QString& target, const std::function<bool()>& cancelled,
               const std::function<void(qint64)>& progress, CopiedSizes* sizes, const FileInfo* expectedTarget,
               int targetFolder, bool unnamedAllowed) {
@@ -1269,6 +1246,12 @@ void copyInto(const QString& source, const QString& target, const std::function<
     }
 }
 } // namespace
+
+void copyKeepTime(const QString& source, const QString& target, const std::function<bool()>& cancelled,
+                  const std::function<void(qint64)>& progress, CopiedSizes* sizes,
+                  const FileInfo* expectedTarget, int targetFolder) {
+    copyInto(source, target, cancelled, progress, sizes, expectedTarget, targetFolder, true);
+}
 
 void placeCopy(const QString& from, const QString& target, CopiedSizes& sizes, const FileInfo& expectedTarget,
                int targetFolder) {

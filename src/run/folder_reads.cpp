@@ -44,9 +44,6 @@ FolderReadAhead::FolderReadAhead(std::vector<Item> items, Paths paths, const QSt
     : items_(std::move(items)), paths_(std::move(paths)), pattern_(pattern) {
     if (!backupFolder.isEmpty())
         tree_ = std::make_unique<platform::OwnTree>(platform::withoutTrailingSeparator(backupFolder));
-    held_ = std::make_shared<std::atomic<qint64>>(0);
-    filesRead_ = std::make_shared<std::atomic<qint64>>(0);
-    foldersRead_ = std::make_shared<std::atomic<qint64>>(0);
     const int threads = platform::fileSystemThreads();
     pool_ = std::make_unique<platform::TaskPool>(threads, int(kAhead / kStretch) + 2);
     handOut(0);
@@ -57,14 +54,14 @@ FolderReadAhead::~FolderReadAhead() {
 }
 
 void FolderReadAhead::handOut(size_t needed) {
-    const qint64 folders = *foldersRead_;
-    const qint64 perFolder = folders > 0 ? std::max<qint64>(1, *filesRead_ / folders) : 1;
+    const qint64 folders = foldersRead_;
+    const qint64 perFolder = folders > 0 ? std::max<qint64>(1, filesRead_ / folders) : 1;
     const size_t stretch = size_t(std::clamp<qint64>(kStretchFiles / perFolder, 1, kStretch));
     // Until a folder has been read, one stretch ahead.
     const size_t ahead =
         folders > 0 ? std::max(stretch, size_t(std::clamp<qint64>(kHeldFiles / perFolder, 1, kAhead)))
                     : stretch;
-    while (next_ < items_.size() && (next_ <= needed || (next_ < taken_ + ahead && *held_ < kHeldFiles))) {
+    while (next_ < items_.size() && (next_ <= needed || (next_ < taken_ + ahead && held_ < kHeldFiles))) {
         auto s = std::make_shared<Stretch>();
         s->from = next_;
         s->to = std::min(items_.size(), next_ + stretch);
@@ -111,9 +108,9 @@ void FolderReadAhead::handOut(size_t needed) {
                     if (item.look && !r->files.empty())
                         look(*r, item, target, targets ? &*targets : nullptr);
                     r->at = Clock::now();
-                    *held_ += qint64(r->files.size());
-                    *filesRead_ += qint64(r->files.size());
-                    ++*foldersRead_;
+                    held_ += qint64(r->files.size());
+                    filesRead_ += qint64(r->files.size());
+                    ++foldersRead_;
                     s->reads[i - s->from] = std::move(r);
                 } catch (...) {
                     // Read by the loop itself, which says what went wrong.
@@ -162,7 +159,7 @@ std::unique_ptr<FolderRead> FolderReadAhead::take(int index, const std::function
         s.done.wait();
         for (const auto& r : s.reads)
             if (r)
-                *held_ -= qint64(r->files.size());
+                held_ -= qint64(r->files.size());
         stretches_.pop_front();
     }
     handOut(at);
@@ -172,7 +169,7 @@ std::unique_ptr<FolderRead> FolderReadAhead::take(int index, const std::function
     std::unique_ptr<FolderRead> r = std::move(s.reads[at - s.from]);
     if (!r)
         return nullptr;
-    *held_ -= qint64(r->files.size());
+    held_ -= qint64(r->files.size());
     if (Clock::now() - r->at > kFresh)
         return nullptr;
     return r;

@@ -70,10 +70,10 @@ class FolderReadAhead {
     QString pattern_;
     std::unique_ptr<platform::OwnTree> tree_; // of the target folders; shared by the threads
     std::deque<std::shared_ptr<Stretch>> stretches_;
-    size_t next_ = 0;                                              // the first item not handed out
-    size_t taken_ = 0;                                             // the first item the loop has not passed
-    std::shared_ptr<std::atomic<qint64>> held_;                    // files read ahead and not taken yet
-    std::shared_ptr<std::atomic<qint64>> filesRead_, foldersRead_; // so far
+    size_t next_ = 0;                                   // the first item not handed out
+    size_t taken_ = 0;                                  // the first item the loop has not passed
+    std::atomic<qint64> held_{0};                       // files read ahead and not taken yet
+    std::atomic<qint64> filesRead_{0}, foldersRead_{0}; // so far
     std::mutex cursorsLock_;
     std::vector<std::unique_ptr<platform::SourceCursor>> idleCursors_;
     std::unique_ptr<platform::TaskPool> pool_;
