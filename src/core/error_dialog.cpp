@@ -1,6 +1,7 @@
 #include "core/error_dialog.h"
 
 #include "core/program.h"
+#include "core/window_geometry.h"
 #include "platform/accessibility.h"
 #include "platform/icons.h"
 
@@ -10,9 +11,8 @@
 #include <QPushButton>
 
 namespace {
-constexpr int tw(int twips) {
-    return twips / 15;
-}
+
+using geometry::tw;
 } // namespace
 
 frmerror::frmerror() {

@@ -9,6 +9,10 @@ class QWidget;
 namespace geometry {
 
 constexpr int kTwipsPerPixel = 15;
+// Layouts are given in twips; this is the one conversion to pixels.
+constexpr int tw(double twips) {
+    return int(twips / kTwipsPerPixel);
+}
 
 struct WindowTwips {
     long long height = 0;

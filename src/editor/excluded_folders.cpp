@@ -1,6 +1,7 @@
 #include "editor/excluded_folders.h"
 
 #include "core/program.h"
+#include "core/window_geometry.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-constexpr int twips(int t) {
-    return t / 15;
-}
+using geometry::tw;
 
 void moveSelected(QListWidget* from, QListWidget* to) {
     for (int i = from->count() - 1; i >= 0; --i) {
@@ -86,7 +85,7 @@ QString excludedFoldersCaption(int count) {
 frmexmappar::frmexmappar() {
     setObjectName(QStringLiteral("frmexmappar"));
     setWindowTitle(QStringLiteral("Exkludera mappar"));
-    setMinimumSize(twips(9390), twips(6705));
+    setMinimumSize(tw(9390), tw(6705));
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -130,7 +129,7 @@ frmexmappar::frmexmappar() {
     connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
     connect(List2, &QListWidget::itemClicked, this, [this] { List2_Click(); });
 
-    resize(twips(9390), twips(6705));
+    resize(tw(9390), tw(6705));
     Form_Load();
 }
 
@@ -169,18 +168,18 @@ void frmexmappar::Form_Resize() {
     const int listTop = 1080;
     const int listWidth = windowTitle() == QLatin1String("Mappar") ? w - 240 : w / 2 - 400;
     const int listHeight = std::max(300, h - 1575 - listTop);
-    Label3->setGeometry(twips(120), twips(120), twips(w - 240), twips(720));
-    Label1->setGeometry(twips(120), twips(840), twips(w / 2 - 400), twips(240));
-    List1->setGeometry(twips(120), twips(listTop), twips(listWidth), twips(listHeight));
+    Label3->setGeometry(tw(120), tw(120), tw(w - 240), tw(720));
+    Label1->setGeometry(tw(120), tw(840), tw(w / 2 - 400), tw(240));
+    List1->setGeometry(tw(120), tw(listTop), tw(listWidth), tw(listHeight));
     const int left2 = (w / 2 - 400) + 730;
-    List2->setGeometry(twips(left2), twips(listTop), twips(w / 2 - 400), twips(listHeight));
-    Label2->setGeometry(twips(left2), twips(840), twips(w / 2 - 400), twips(240));
+    List2->setGeometry(tw(left2), tw(listTop), tw(w / 2 - 400), tw(listHeight));
+    Label2->setGeometry(tw(left2), tw(840), tw(w / 2 - 400), tw(240));
     const int mid = listTop + listHeight / 2;
-    cmdläggtill->setGeometry(twips(w / 2 - 185), twips(mid - 480), twips(370), twips(375));
-    cmdtabort->setGeometry(twips(w / 2 - 185), twips(mid + 105), twips(370), twips(375));
-    cmdavbryt->setGeometry(twips(w - 2900), twips(h - 480), twips(1335), twips(375));
-    cmdok->setGeometry(twips(w - 1440), twips(h - 480), twips(1335), twips(375));
-    txtmarkerad->setGeometry(twips(120), twips(h - 435), twips(w - 3105), twips(285));
+    cmdläggtill->setGeometry(tw(w / 2 - 185), tw(mid - 480), tw(370), tw(375));
+    cmdtabort->setGeometry(tw(w / 2 - 185), tw(mid + 105), tw(370), tw(375));
+    cmdavbryt->setGeometry(tw(w - 2900), tw(h - 480), tw(1335), tw(375));
+    cmdok->setGeometry(tw(w - 1440), tw(h - 480), tw(1335), tw(375));
+    txtmarkerad->setGeometry(tw(120), tw(h - 435), tw(w - 3105), tw(285));
 }
 
 void frmexmappar::cmdläggtill_Click() {

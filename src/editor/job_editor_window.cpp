@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int kTwipsPerPixel = 15;
 constexpr int kWindowWidthTwips = 7815;
 constexpr int kPageLeftTwips = 1920;
 constexpr int kWindowHeight = 420;
@@ -137,7 +136,7 @@ void frmaddmapp::createControls() {
     }
 
     lbljobbnamn = make<QLabel>(this, "lbljobbnamn");
-    lbljobbnamn->setGeometry(kPageLeftTwips / kTwipsPerPixel, 8, kPageWidth, 22);
+    lbljobbnamn->setGeometry(geometry::tw(kPageLeftTwips), 8, kPageWidth, 22);
     lbljobbnamn->setAutoFillBackground(true);
     QPalette pal = lbljobbnamn->palette();
     pal.setColor(QPalette::Window, QColor(192, 255, 192));
@@ -158,7 +157,7 @@ void frmaddmapp::createControls() {
     lblstänginfo->setAlignment(Qt::AlignCenter);
     lblstänginfo->setWordWrap(true);
 
-    const QRect pageRect(kPageLeftTwips / kTwipsPerPixel, kPageTop, kPageWidth, kPageHeight);
+    const QRect pageRect(geometry::tw(kPageLeftTwips), kPageTop, kPageWidth, kPageHeight);
     Frame2 = make<QFrame>(this, "Frame2");
     Frame3 = make<QFrame>(this, "Frame3");
     Frame4 = make<QFrame>(this, "Frame4");
@@ -472,7 +471,7 @@ void frmaddmapp::Form_Load() {
         setWindowIcon(m->windowIcon());
     else
         setWindowIcon(platform::icon(platform::Picture::Backup));
-    setFixedSize(kWindowWidthTwips / kTwipsPerPixel, kWindowHeight);
+    setFixedSize(geometry::tw(kWindowWidthTwips), kWindowHeight);
     picstänginfo->move((width() - picstänginfo->width()) / 2, (height() - picstänginfo->height()) / 2);
 
     // From here on a failing step is skipped; none of these can fail here.
@@ -481,7 +480,7 @@ void frmaddmapp::Form_Load() {
                            static_cast<QWidget*>(lblflik[i])})
             w->setCursor(Qt::PointingHandCursor);
     for (QFrame* f : {Frame2, Frame3, Frame4, Frame5, Frame6, Frame7})
-        f->move(kPageLeftTwips / kTwipsPerPixel, kPageTop);
+        f->move(geometry::tw(kPageLeftTwips), kPageTop);
     lblhjälp->setCursor(Qt::PointingHandCursor);
     visa_flik(0);
     const QPixmap helpPicture = platform::picture(platform::Picture::About, 18);

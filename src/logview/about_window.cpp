@@ -19,10 +19,9 @@
 #include <QShortcut>
 
 namespace {
+
+using geometry::tw;
 constexpr int kTwip = geometry::kTwipsPerPixel;
-constexpr int tw(int twips) {
-    return twips / kTwip;
-}
 void place(QWidget* w, int left, int top, int width, int height) {
     w->setGeometry(tw(left), tw(top), tw(width), tw(height));
 }

@@ -31,10 +31,9 @@
 #include <QTimer>
 
 namespace {
+
+using geometry::tw;
 constexpr int kTwip = geometry::kTwipsPerPixel;
-constexpr int tw(int twips) {
-    return twips / kTwip;
-}
 // Characters put into the box per step of a long log: a step stays well below a tenth of a second.
 constexpr qsizetype kLoadStep = 1 << 19;
 // A search step ends after this many milliseconds; small logs are searched in one.

@@ -269,6 +269,8 @@ class frmmain : public QMainWindow, public MainWindowServices {
     void openFolder(const QString& folder, bool reportErrors);
     // The settings window's pop-up menu entries lead here.
     void connectMenus();
+    // The job menu as the selected job and the job groups make it, connected and ready to show.
+    frmsetup* jobMenu();
     bool menusConnected_ = false;
     bool chkload = false; // the reload request of other windows
     void cmdny_Click();

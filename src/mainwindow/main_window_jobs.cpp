@@ -2,6 +2,7 @@
 #include "core/job_files.h"
 #include "core/module1.h"
 #include "core/program.h"
+#include "core/window_geometry.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/settings_window.h"
 #include "platform/errors.h"
@@ -26,9 +27,7 @@
 
 namespace {
 
-constexpr int twips(int t) {
-    return t / 15;
-}
+using geometry::tw;
 
 // A group button that reports double clicks (renaming the group).
 class GroupButton : public QRadioButton {
@@ -99,7 +98,7 @@ void frmmain::createJobControls() {
     for (int i = 0; i < 4; ++i) {
         auto* b = new GroupButton(QStringLiteral("Jobbgrupp %1").arg(i + 1), area);
         b->setObjectName(QStringLiteral("optarkiv%1").arg(i));
-        b->setGeometry(twips(i * 1500), 0, twips(1450), twips(285));
+        b->setGeometry(tw(i * 1500), 0, tw(1450), tw(285));
         b->hide();
         b->onDoubleClick = [this, i] { optarkiv_DblClick(i); };
         optarkiv[i] = b;
@@ -107,10 +106,10 @@ void frmmain::createJobControls() {
     optarkiv[0]->setChecked(true);
     lblinställningar = new QLabel(QStringLiteral("0 st"), area);
     lblinställningar->setObjectName(QStringLiteral("lblinställningar"));
-    lblinställningar->setGeometry(0, twips(285), twips(1500), twips(195));
+    lblinställningar->setGeometry(0, tw(285), tw(1500), tw(195));
     auto* list = new JobList(area);
     list->setObjectName(QStringLiteral("listinställningar"));
-    list->setGeometry(0, twips(480), twips(2800), twips(4200));
+    list->setGeometry(0, tw(480), tw(2800), tw(4200));
     list->onMouseDown = [this](int b, int x, int y) { listinställningar_MouseDown(b, x, y); };
     listinställningar = list;
     listinställningar->setAccessibleName(QStringLiteral("Jobb"));
@@ -123,18 +122,18 @@ void frmmain::createJobControls() {
     txtjobbnamn_text = new QLineEdit(details);
     txtjobbnamn_text->setObjectName(QStringLiteral("txtjobbnamn"));
     txtjobbnamn_text->setReadOnly(true);
-    txtjobbnamn_text->setGeometry(twips(120), twips(240), twips(3600), twips(315));
+    txtjobbnamn_text->setGeometry(tw(120), tw(240), tw(3600), tw(315));
     combomappar_list = new QListWidget(details);
     combomappar_list->setObjectName(QStringLiteral("combomappar"));
-    combomappar_list->setGeometry(twips(120), twips(660), twips(3600), twips(700));
+    combomappar_list->setGeometry(tw(120), tw(660), tw(3600), tw(700));
     listmappar_list = new QListWidget(details);
     listmappar_list->setObjectName(QStringLiteral("listmappar"));
     listmappar_list->setUniformItemSizes(true); // a job may list tens of thousands of folders
-    listmappar_list->setGeometry(twips(120), twips(1440), twips(3600), twips(900));
+    listmappar_list->setGeometry(tw(120), tw(1440), tw(3600), tw(900));
     txtsammanställning_text = new QTextEdit(details);
     txtsammanställning_text->setObjectName(QStringLiteral("txtsammanställning"));
     txtsammanställning_text->setReadOnly(true);
-    txtsammanställning_text->setGeometry(twips(120), twips(2400), twips(3600), twips(1900));
+    txtsammanställning_text->setGeometry(tw(120), tw(2400), tw(3600), tw(1900));
     // The job's fields have no caption beside them: their names and tooltips say what they hold.
     const std::pair<QWidget*, const char*> fields[] = {
         {txtjobbnamn_text, "Jobbnamn"},
@@ -150,7 +149,7 @@ void frmmain::createJobControls() {
     auto label = [details](QLabel*& l, const char* name, const QString& text, int top, const char* what) {
         l = new QLabel(text, details);
         l->setObjectName(QString::fromUtf8(name));
-        l->setGeometry(twips(3840), twips(top), twips(1500), twips(255));
+        l->setGeometry(tw(3840), tw(top), tw(1500), tw(255));
         l->setToolTip(QString::fromUtf8(what));
         l->setAccessibleDescription(l->toolTip());
     };
@@ -274,13 +273,7 @@ void frmmain::listinställningar_MouseDown(int button, int x, int y) {
     // The menu's commands work on the selected job: the one the user right-clicked.
     if (QListWidgetItem* item = listinställningar->itemAt(x, y))
         listinställningar->setCurrentItem(item);
-    connectMenus();
-    frmsetup* s = program().form<frmsetup>();
-    const bool groups = s->chkjobbarkiv->isChecked();
-    s->mnukopierajobb->menuAction()->setVisible(groups);
-    if (groups)
-        for (int i = 0; i < 4; ++i)
-            s->mnugrupp[i]->setText(optarkiv[i]->text());
+    frmsetup* s = jobMenu();
     s->mnualternativ->popup(listinställningar->viewport()->mapToGlobal(QPoint(x, y)));
 }
 

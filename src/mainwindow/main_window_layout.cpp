@@ -23,10 +23,8 @@
 #include <vector>
 
 namespace {
-constexpr int tw(int twips) {
-    return twips / geometry::kTwipsPerPixel;
-}
 
+using geometry::tw;
 // The design size of the window's client area, and of the toolbar column.
 constexpr int kDesignWidth = tw(10800);
 constexpr int kDesignHeight = tw(7800);

@@ -2,6 +2,7 @@
 #include "core/log_marks.h"
 #include "core/module1.h"
 #include "core/program.h"
+#include "core/window_geometry.h"
 #include "logview/log_window.h"
 #include "mainwindow/main_window.h"
 #include "platform/accessibility.h"
@@ -29,10 +30,8 @@
 #include <cmath>
 
 namespace {
-constexpr int tw(int twips) {
-    return twips / 15;
-}
 
+using geometry::tw;
 void setTextColour(QLabel* l, const QColor& c) {
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, c);

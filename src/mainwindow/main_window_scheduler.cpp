@@ -4,6 +4,7 @@
 #include "core/log_marks.h"
 #include "core/module1.h"
 #include "core/program.h"
+#include "core/window_geometry.h"
 #include "mainwindow/main_window.h"
 #include "platform/accessibility.h"
 #include "platform/click_label.h"
@@ -35,9 +36,8 @@
 #include <QTimer>
 
 namespace {
-constexpr int tw(int twips) {
-    return twips / 15;
-}
+
+using geometry::tw;
 constexpr int kRow = 20;
 constexpr int kCaptionWidth = 130;
 

@@ -2,6 +2,7 @@
 #include "core/close_programs.h"
 #include "core/module1.h"
 #include "core/program.h"
+#include "core/window_geometry.h"
 #include "foldersync/sync_window.h"
 #include "logview/about_window.h"
 #include "logview/update_window.h"
@@ -31,9 +32,8 @@
 #include <QTimer>
 
 namespace {
-constexpr int tw(int twips) {
-    return twips / 15;
-}
+
+using geometry::tw;
 } // namespace
 
 void frmmain::createCommandControls() {
@@ -174,6 +174,17 @@ void frmmain::createCommandControls() {
     donera->onClick = [this] { lbldonera2_MouseDown(); };
 }
 
+frmsetup* frmmain::jobMenu() {
+    connectMenus();
+    frmsetup* s = program().form<frmsetup>();
+    const bool groups = s->chkjobbarkiv->isChecked();
+    s->mnukopierajobb->menuAction()->setVisible(groups);
+    if (groups)
+        for (int i = 0; i < 4; ++i)
+            s->mnugrupp[i]->setText(optarkiv[i]->text());
+    return s;
+}
+
 void frmmain::connectMenus() {
     if (menusConnected_)
         return;
@@ -292,13 +303,7 @@ void frmmain::lblvisabackupfönstret_Click() {
 }
 
 void frmmain::cmdalternativ_Click() {
-    connectMenus();
-    frmsetup* s = program().form<frmsetup>();
-    const bool groups = s->chkjobbarkiv->isChecked();
-    s->mnukopierajobb->menuAction()->setVisible(groups);
-    if (groups)
-        for (int i = 0; i < 4; ++i)
-            s->mnugrupp[i]->setText(optarkiv[i]->text());
+    frmsetup* s = jobMenu();
     QWidget* pic = findChild<QWidget*>(QStringLiteral("picsetup"));
     const QPoint at = pic ? pic->mapToGlobal(QPoint(tw(540), tw(640))) : mapToGlobal(QPoint(0, 0));
     if (!program().dialogs.scripted())

@@ -34,19 +34,18 @@
 #endif
 
 namespace {
-constexpr int twips(int t) {
-    return t / 15;
-}
+
+using geometry::tw;
 } // namespace
 
 frmsetup::frmsetup() {
     setObjectName(QStringLiteral("frmsetup"));
     setWindowTitle(QStringLiteral("Alternativ"));
-    setFixedSize(twips(9600), twips(6000));
+    setFixedSize(tw(9600), tw(6000));
 
     List1 = new QListWidget(this);
     List1->setObjectName(QStringLiteral("List1"));
-    List1->setGeometry(twips(120), twips(120), twips(2000), twips(5000));
+    List1->setGeometry(tw(120), tw(120), tw(2000), tw(5000));
     List1->setAccessibleName(QStringLiteral("Inställningar"));
 
     Frame1 = frame("Frame1", QStringLiteral("Uppstart"));
@@ -162,11 +161,11 @@ frmsetup::frmsetup() {
 
     cmdok = new QPushButton(QStringLiteral("&Stäng"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
-    cmdok->setGeometry(twips(8040), twips(5400), twips(1400), twips(420));
+    cmdok->setGeometry(tw(8040), tw(5400), tw(1400), tw(420));
     auto* help = new platform::ClickLabel(QStringLiteral("Hjälp"), this);
     lblhjälp = help;
     lblhjälp->setObjectName(QStringLiteral("lblhjälp"));
-    lblhjälp->setGeometry(twips(120), twips(5460), twips(800), twips(300));
+    lblhjälp->setGeometry(tw(120), tw(5460), tw(800), tw(300));
     lblhjälp->setCursor(Qt::PointingHandCursor);
     lblhjälp->setStyleSheet(QStringLiteral("color: rgb(0,0,192); text-decoration: underline;"));
     help->onClick = [this] { lblhjälp_Click(); };
@@ -216,7 +215,7 @@ frmsetup::frmsetup() {
 QGroupBox* frmsetup::frame(const char* name, const QString& caption) {
     auto* f = new QGroupBox(caption, this);
     f->setObjectName(QString::fromUtf8(name));
-    f->setGeometry(twips(2280), twips(120), twips(7200), twips(5100));
+    f->setGeometry(tw(2280), tw(120), tw(7200), tw(5100));
     f->setAutoFillBackground(true); // the frame on top hides the ones below
     new QVBoxLayout(f);
     return f;
@@ -234,7 +233,7 @@ QCheckBox* frmsetup::box(QGroupBox* frame, const char* name, const QString& capt
         auto* l = new QLabel(explanation, frame);
         l->setObjectName(QString::fromUtf8(name) + QStringLiteral("_förklaring"));
         l->setWordWrap(true);
-        l->setContentsMargins(twips(300), 0, 0, 0);
+        l->setContentsMargins(tw(300), 0, 0, 0);
         frame->layout()->addWidget(l);
     }
     return b;

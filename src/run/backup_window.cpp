@@ -1,6 +1,7 @@
 #include "run/backup_window.h"
 
 #include "core/program.h"
+#include "core/window_geometry.h"
 #include "platform/accessibility.h"
 #include "platform/click_label.h"
 #include "platform/clock.h"
@@ -39,10 +40,6 @@
 
 namespace {
 
-int px(int twips) {
-    return qRound(twips / 15.0);
-}
-
 // A button that reports its right mouse button.
 class RightButton : public QPushButton {
   public:
@@ -66,7 +63,7 @@ template <class W> W* named(W* w, const char* name) {
 }
 
 void place(QWidget* w, int left, int top, int width, int height) {
-    w->setGeometry(px(left), px(top), px(width), px(height));
+    w->setGeometry(geometry::tw(left), geometry::tw(top), geometry::tw(width), geometry::tw(height));
 }
 
 using platform::BarBox;
@@ -138,7 +135,7 @@ void frmutförbackup::createControls() {
     QFont f = font();
     f.setPointSize(8);
     setFont(f);
-    resize(px(11400), px(7800));
+    resize(geometry::tw(11400), geometry::tw(7800));
 
     Frame1 = named(new QGroupBox(QStringLiteral("Utför backup på följande jobb:"), this), "Frame1");
     place(Frame1, 120, 120, 4500, 6000);
@@ -717,7 +714,7 @@ void frmutförbackup::Form_Load() {
     lbl1->clear();
     lbl2->clear();
     open_windowsize();
-    frame_sync->move(px(120), px(120));
+    frame_sync->move(geometry::tw(120), geometry::tw(120));
 }
 
 bool frmutförbackup::Form_Unload() {

@@ -249,11 +249,6 @@ void frmutförbackup::countError(bool showImage) {
         refreshCounters();
 }
 
-void frmutförbackup::showErrorImage() {
-    engine().imgerr = true;
-    refreshCounters();
-}
-
 void frmutförbackup::showJobFolders() {
     shownProgress().forgetFolderRows();
     List2->clear();

@@ -17,9 +17,6 @@
 
 namespace {
 
-int px(double twips) {
-    return qRound(twips / 15.0);
-}
 int tw(int pixels) {
     return pixels * 15;
 }
@@ -37,18 +34,18 @@ int twHeight(const QWidget* w) {
     return tw(w->height());
 }
 void setLeft(QWidget* w, double v) {
-    w->move(px(v), w->y());
+    w->move(geometry::tw(v), w->y());
 }
 void setTop(QWidget* w, double v) {
-    w->move(w->x(), px(v));
+    w->move(w->x(), geometry::tw(v));
 }
 void setWidth(QWidget* w, double v) {
     if (v >= 0)
-        w->resize(px(v), w->height());
+        w->resize(geometry::tw(v), w->height());
 }
 void setHeight(QWidget* w, double v) {
     if (v >= 0)
-        w->resize(w->width(), px(v));
+        w->resize(w->width(), geometry::tw(v));
 }
 
 // Title bar and borders in twips, as the platform reports them.
@@ -83,7 +80,7 @@ void frmutförbackup::Form_Resize() {
     if (height() * 15 + decoH < 6915 || width() * 15 + decoW < 9480) {
         const int h = std::max(height() * 15 + decoH, 6915) - decoH;
         const int w = std::max(width() * 15 + decoW, 9480) - decoW;
-        resize(px(w), px(h));
+        resize(geometry::tw(w), geometry::tw(h));
         return;
     }
     const int innerW = width() * 15;
