@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Times the command-line backup run against rsync -a and cp -a on the same generated trees: the
-# first backup into an empty folder and an unchanged second run. On the folder-heavy tree the job
-# runs twice over, with the rescan of the folder structure before each run off and on.
+# first backup into an empty folder, an unchanged second run, and a mirror run after every hundredth
+# source file went away (against rsync -a --delete). On the folder-heavy trees the job runs twice
+# over, with the rescan of the folder structure before each run off and on.
 #
 # usage: bench/backup_vs_rsync/run.sh [EXECUTABLE] [WORK_FOLDER]
-# TREES="files20k folders50k" picks the trees (files200k is the third); BASELINE=EXECUTABLE (another
+# TREES="files20k folders50k" picks the trees (files200k and folders100k are the others); BASELINE=EXECUTABLE (another
 # build) is timed in the same turns; KEEP_LOGS=FOLDER keeps log.txt of the last run of each kind.
 # Each first backup goes into a file system of its own, made just before it (FS, IMAGES: see
 # bench/common/work.sh); the work folder goes on every exit.
@@ -87,6 +88,28 @@ bench() { # slug name files folders bytes with-watch(0|1)
         done
         best "unchanged rsync" rsync -a "$dir/tree/" "$dir/rsync/"
     done
+    # The mirror pass: every hundredth source file goes away, and each program deletes its copy of
+    # it. Before each turn the copies are put back from a stash, so every turn deletes the same.
+    # The first file lies in the tree's top folder, so its copy tells where the tree's copy is.
+    local gone="$dir/gone" prefix
+    prefix=$(dirname "$(find "$dir/backup" -name fil000000.dat -print -quit)")
+    (cd "$dir/tree" && find . -type f | sort | awk 'NR % 100 == 1' >"$dir/gone.list")
+    rsync -a --files-from="$dir/gone.list" "$dir/tree/" "$gone/"
+    (cd "$dir/tree" && xargs -d '\n' rm -f <"$dir/gone.list")
+    for i in 1 2 3; do
+        for p in "${progs[@]}"; do
+            cp -a "$gone/." "$prefix/"
+            best "mirror $p" env QT_QPA_PLATFORM=offscreen "$dir/$p/tamrel-backup" "${jobs[0]},1"
+            keep "$p" "${jobs[0]}" mirror
+        done
+        cp -a "$gone/." "$dir/rsync/"
+        best "mirror rsync" rsync -a --delete "$dir/tree/" "$dir/rsync/"
+    done
+    local mirror_peak
+    cp -a "$gone/." "$prefix/"
+    mirror_peak=$(peak_kb env QT_QPA_PLATFORM=offscreen "$dir/program/tamrel-backup" "${jobs[0]},1")
+    rsync -a "$gone/" "$dir/tree/"
+    cp -a "$gone/." "$prefix/"
     local peak first_peak copied
     peak=$(peak_kb env QT_QPA_PLATFORM=offscreen "$dir/program/tamrel-backup" Bench)
     fresh "$dir/backup" "$bytes" "$files"
@@ -108,7 +131,13 @@ bench() { # slug name files folders bytes with-watch(0|1)
                 "${cpu[$k]}" "${cpu[unchanged rsync]}" "$(ratio "${cpu[$k]}" "${cpu[unchanged rsync]}")"
         done
     done
-    echo "    peak resident size: first backup $((${first_peak:-0} / 1024)) MB, unchanged run $((${peak:-0} / 1024)) MB; $copied files in backup"
+    for p in "${progs[@]}"; do
+        printf '%-44s mirror, %s files gone: %6.2f s, rsync --delete %6.2f s (%4.2f)   processor seconds: %6.2f, rsync %6.2f (%4.2f)\n' \
+            "$name${baseline:+, $p}" "$(wc -l <"$dir/gone.list")" "${wall[mirror $p]}" "${wall[mirror rsync]}" \
+            "$(ratio "${wall[mirror $p]}" "${wall[mirror rsync]}")" "${cpu[mirror $p]}" "${cpu[mirror rsync]}" \
+            "$(ratio "${cpu[mirror $p]}" "${cpu[mirror rsync]}")"
+    done
+    echo "    peak resident size: first backup $((${first_peak:-0} / 1024)) MB, unchanged run $((${peak:-0} / 1024)) MB, mirror run $((${mirror_peak:-0} / 1024)) MB; $copied files in backup"
     tail -n 3 "$dir/program/log.txt" | tr -d '\r' | sed 's/^/    log: /'
     unmount_below "$dir"
     rm -rf "$dir"
@@ -120,6 +149,7 @@ for t in $trees; do
     files20k) bench files20k "20k files in 1,000 folders, 1 GB" 20000 1000 1000000000 0 ;;
     files200k) bench files200k "200k small files in 1,000 folders" 200000 1000 200000000 0 ;;
     folders50k) bench folders50k "50k folders, 1 small file each" 50000 50000 50000000 1 ;;
+    folders100k) bench folders100k "100k folders, 1 small file each" 100000 100000 100000000 1 ;;
     *) echo "unknown tree: $t" >&2; exit 1 ;;
     esac
 done
