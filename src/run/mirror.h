@@ -52,6 +52,12 @@ class MirrorView {
     }
     virtual void setWorking(bool) {}
     virtual void setSchedulerStatus(const QString&) {}
+    // A mirror would delete more than its bound allows (the question says what): true only when a
+    // person running the job by hand agrees. An unattended run never asks.
+    virtual bool confirmLargeDeletion(const QString& question) {
+        Q_UNUSED(question);
+        return false;
+    }
 };
 
 // The job's backup folder and version folder, and all below them, are never a source: a run
@@ -76,7 +82,7 @@ QStringList mountRootsToRemember(const MirrorJob& job, const Mirror& mirror);
 
 class Mirror {
   public:
-    explicit Mirror(MirrorView& view) : view_(view) {}
+    explicit Mirror(MirrorView& view) : view_(&view) {}
 
     // Run totals, kept over every job of a run.
     long raderade_mappar = 0;
@@ -110,6 +116,10 @@ class Mirror {
     // One pass over a target root in the backup folder `tree`.
     void sync(const MirrorJob& job, const platform::OwnTree& tree, const QString& targetRoot, bool simulate,
               bool toTrash);
+
+    // One mirror deletes at most half of what a target root holds, or up to this many files; more
+    // is far more often a disk swapped, emptied or not mounted than the user's wish.
+    static constexpr long kBoundFiles = 10;
 
     // The folder in the backup folder that receives a main folder.
     static QString targetRoot(const MirrorJob& job, const QString& mainFolder);
@@ -152,9 +162,20 @@ class Mirror {
     // when it went.
     bool toTrash(const platform::OwnTree& tree, const QString& path);
 
-    MirrorView& view_;
+    enum class Bound { Nothing, Within, Held };
+    // Counts what a pass over `root` would delete, deleting nothing, and says whether the pass
+    // may run: Nothing when it would neither delete nor report anything.
+    Bound checkBound(const MirrorJob& job, const platform::OwnTree& tree, const QString& main,
+                     const QString& root);
+
+    MirrorView* view_; // a quiet stand-in while the bound is counted
     long labelFolders_ = 0;
     long labelFiles_ = 0;
     QStringList missingFolders_;
     std::vector<platform::FolderId> keptIds_; // the current job's kept folders
+    // While the bound is counted: nothing is reported, the files looked at are counted, and
+    // whether a report was held back.
+    bool quiet_ = false;
+    long seenFiles_ = 0;
+    bool heldBack_ = false;
 };
