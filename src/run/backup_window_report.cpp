@@ -218,10 +218,13 @@ void frmutförbackup::rememberJobRun() {
         return;
     MirrorJob job = currentMirrorJob();
     const JobFiles files = currentJobFiles();
-    job.mountRoots = RunMemory::read(files).mountRoots;
+    const RunMemory before = RunMemory::read(files);
+    job.mountRoots = before.mountRoots;
     RunMemory memory;
     memory.mountRoots = mountRootsToRemember(job, mirror());
-    if (memory.mountRoots == job.mountRoots && (files.hasFile(RunMemory::kFile) || job.mountRoots.isEmpty()))
+    memory.disks = driver().disksToRemember();
+    if (memory.mountRoots == job.mountRoots && memory.disks == before.disks &&
+        (files.hasFile(RunMemory::kFile) || (job.mountRoots.isEmpty() && memory.disks.isEmpty())))
         return; // nothing new: the unchanged run writes nothing
     try {
         memory.write(files);

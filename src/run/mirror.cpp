@@ -39,10 +39,16 @@ bool sourceFolderPresent(const QString& folder, const platform::OpenedFolder& op
 }
 
 bool nearlyEmptyFolder(const QString& folder) {
-    if (!platform::listFolders(folder).isEmpty())
+    // What a new file system, a desktop or a trash put on a disk or a bare mount point is no
+    // content of the user's: lost+found, .Trash-1000, .directory and the like.
+    auto leftBySystem = [](const QString& name) {
+        return name.startsWith(QLatin1Char('.')) || name == QLatin1String("lost+found");
+    };
+    const QStringList folders = platform::listFolders(folder);
+    if (!std::all_of(folders.begin(), folders.end(), leftBySystem))
         return false;
     const QStringList files = platform::listFileNames(folder);
-    return files.isEmpty() || (files.size() == 1 && files.first().startsWith(QLatin1Char('.')));
+    return std::all_of(files.begin(), files.end(), leftBySystem);
 }
 
 QStringList mountRootsToRemember(const MirrorJob& job, const Mirror& mirror) {
@@ -77,6 +83,7 @@ void Mirror::resetRun() {
     fel_i_jobbet = false;
     leftovers.clear();
     missingFolders_.clear();
+    leftOut_.clear();
 }
 
 QString Mirror::targetRoot(const MirrorJob& job, const QString& mainFolder) {
@@ -295,6 +302,23 @@ bool Mirror::holdUnmountedRoots(const OwnTree& tree, const MirrorJob& job, const
     return false;
 }
 
+bool Mirror::keepLeftOut(const OwnTree& tree, const MirrorJob& job, const QString& main) {
+    const QString m = platform::withoutTrailingSeparator(main);
+    for (const QString& folder : std::as_const(leftOut_)) {
+        if (m == folder || m.startsWith(folder + QLatin1Char('/')))
+            return true;
+        if (!folder.startsWith(m + QLatin1Char('/')))
+            continue;
+        OwnTree::Folder kept;
+        const QString target = platform::withoutTrailingSeparator(
+            targetFolderFor(folder, job.backupFolder, job.pathType == QLatin1String("1"), main,
+                            job.createMainFolder == QLatin1String("JA")));
+        if (tree.open(target, kept) == Step::Ok)
+            keptIds_.push_back(kept.id());
+    }
+    return false;
+}
+
 std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder root, QStringList& kept) {
     std::vector<Scanned> out;
     auto subfolders = [&](const OwnTree::Folder& f) {
@@ -453,7 +477,7 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
                 notTheJobs << main;
                 continue;
             }
-            if (holdUnmountedRoots(tree, job, main, root))
+            if (keepLeftOut(tree, job, main) || holdUnmountedRoots(tree, job, main, root))
                 continue;
             if (!simulate) {
                 const Bound bound = checkBound(job, tree, main, root);

@@ -70,8 +70,9 @@ bool isRunOwnFolder(const QString& folder, const QStringList& mainFolders, const
 bool sourceFolderPresent(const QString& folder);
 // The same for a folder the caller has opened.
 bool sourceFolderPresent(const QString& folder, const platform::OpenedFolder& opened);
-// A source folder that holds nothing, or only one hidden file (what a desktop leaves on a bare mount
-// point): where its backup holds files, more likely a disk not mounted than a folder emptied.
+// A source folder that holds nothing but hidden entries and lost+found (what a new file system or a
+// desktop leaves on a disk or a bare mount point): where its backup holds files, more likely a disk
+// not mounted or replaced than a folder emptied.
 // Throws RunError when it cannot be read.
 bool nearlyEmptyFolder(const QString& folder);
 
@@ -109,6 +110,9 @@ class Mirror {
     // The folders of the current job that the copy pass will report as missing; set by the
     // per-job pass before the job is mirrored. Their main folders are not mirrored.
     void setMissingFolders(const QStringList& folders) { missingFolders_ = folders; }
+    // The folders of the current job left out of it (another disk than the job knows): neither
+    // they nor their backups are touched; the run has named them.
+    void setLeftOut(const QStringList& folders) { leftOut_ = folders; }
 
     // The mirroring of one job: decides whether it is mirrored and runs a pass per main folder
     // whose copy exists in the backup folder.
@@ -172,6 +176,9 @@ class Mirror {
     long labelFolders_ = 0;
     long labelFiles_ = 0;
     QStringList missingFolders_;
+    QStringList leftOut_;
+    // Keeps the backups of the left-out folders below `main`; true when that is the main folder.
+    bool keepLeftOut(const platform::OwnTree& tree, const MirrorJob& job, const QString& main);
     std::vector<platform::FolderId> keptIds_; // the current job's kept folders
     // While the bound is counted: nothing is reported, the files looked at are counted, and
     // whether a report was held back.
