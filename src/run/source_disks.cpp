@@ -15,6 +15,7 @@
 #include "run/run_status.h"
 
 #include <QSet>
+#include <optional>
 
 bool atOrBelowText(const QString& folder, const QString& top) {
     const QString f = platform::withoutTrailingSeparator(folder);
@@ -25,32 +26,51 @@ bool atOrBelowText(const QString& folder, const QString& top) {
 SourceDisks SourceDisks::of(const QStringList& mainFolders, const QStringList& folders,
                             const QMap<QString, QString>& remembered, const QStringList& mountRoots) {
     SourceDisks d;
-    QStringList all;
-    const quint64 system = platform::folderId(QStringLiteral("/")).device;
-    for (const QString& main : mainFolders) {
-        const QString m = platform::withoutTrailingSeparator(main);
-        if (!m.startsWith(QLatin1Char('/')))
-            continue;
-        const quint64 device = platform::folderId(m).device;
-        if (device != 0 && device != system && !d.onDiskNow.contains(m))
-            d.onDiskNow << m;
-        all << m;
-    }
-    for (const QString& f : folders)
-        all << platform::withoutTrailingSeparator(f);
-    all.removeDuplicates();
-    for (const QString& f : platform::foldersOnAnotherDisk(all))
+    auto add = [&](const QString& f) {
         if (!d.onDiskNow.contains(f))
             d.onDiskNow << f;
+    };
+    QStringList mains;
+    for (const QString& main : mainFolders) {
+        const QString m = platform::withoutTrailingSeparator(main);
+        if (m.startsWith(QLatin1Char('/')) && !mains.contains(m))
+            mains << m;
+    }
+    // A main folder off the system's own disk, or through a link on another disk than the folder
+    // it is named in: a few status reads.
+    const quint64 system = platform::folderId(QStringLiteral("/")).device;
+    for (const QString& m : mains) {
+        const quint64 device = platform::folderId(m).device;
+        if (device != 0 && device != system)
+            add(m);
+    }
+    for (const QString& m : platform::foldersOnAnotherDisk(mains))
+        add(m);
+    // The disks mounted inside a main folder, from the mount table: no status read per folder.
+    std::optional<QSet<QString>> listed;
+    for (const QString& m : std::as_const(mains)) {
+        const QString resolved = platform::withoutTrailingSeparator(platform::resolvedPath(m));
+        for (const QString& mount : platform::mountRootsAtOrBelow(resolved)) {
+            const QString folder = m + mount.mid(resolved.size());
+            if (!listed) {
+                listed.emplace();
+                for (const QString& f : folders)
+                    listed->insert(platform::withoutTrailingSeparator(f));
+            }
+            if (folder == m || listed->contains(folder))
+                add(folder);
+        }
+    }
     QStringList asked = d.onDiskNow;
     for (auto it = remembered.begin(); it != remembered.end(); ++it)
         if (!asked.contains(it.key()))
             asked << it.key();
     d.now = platform::diskIdentities(asked);
-    const QSet<QString> listed(all.begin(), all.end());
     for (auto it = remembered.begin(); it != remembered.end(); ++it) {
         const QString now = d.now.value(it.key());
-        if (!listed.contains(it.key()) || now.isEmpty() || now == it.value())
+        const bool ofTheJob = mains.contains(it.key()) || folders.contains(it.key()) ||
+                              folders.contains(it.key() + QLatin1Char('/'));
+        if (!ofTheJob || now.isEmpty() || now == it.value())
             continue;
         // A disk not mounted leaves its bare mount point: the mirror keeps that backup and says so.
         if (mountRoots.contains(it.key()) && !platform::isMountRoot(it.key()))
