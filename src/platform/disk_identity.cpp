@@ -74,6 +74,12 @@ QHash<dev_t, QString> uuids() {
     return out;
 }
 
+bool isShare(const QString& source, const QString& type) {
+    return source.startsWith(QLatin1String("//")) || source.contains(QLatin1String(":/")) ||
+           type.startsWith(QLatin1String("nfs")) || type == QLatin1String("cifs") ||
+           type.startsWith(QLatin1String("smb")) || type == QLatin1String("fuse.sshfs");
+}
+
 } // namespace
 
 QMap<QString, QString> diskIdentities(const QStringList& folders) {
@@ -95,30 +101,40 @@ QMap<QString, QString> diskIdentities(const QStringList& folders) {
         for (const Mount& m : table)
             if (atOrBelow(resolved, m.point) && (!found || m.point.size() >= found->point.size()))
                 found = &m;
-        if (!found || found->device != device) {
-            // Not found as written (a file system that shows another device than its mount's).
+        if (!found) {
             out.insert(folder, QStringLiteral("enhet ") + device);
             continue;
         }
-        std::vector<dev_t> devices{st.st_dev};
+        // The mount's own number: a subvolume shows the folder another one than its disk's.
+        const QStringList numbers = found->device.split(QLatin1Char(':'));
+        const dev_t mounted = makedev(numbers.value(0).toUInt(), numbers.value(1).toUInt());
+        std::vector<dev_t> devices{mounted};
         if (found->source.startsWith(QLatin1String("/dev/"))) {
             struct stat source {};
             if (::stat(QFile::encodeName(found->source).constData(), &source) == 0 && S_ISBLK(source.st_mode))
                 devices.push_back(source.st_rdev);
         }
         QString uuid;
-        if (major(st.st_dev) != 0 || devices.size() > 1) {
+        if (major(mounted) != 0 || devices.size() > 1) {
             if (!ids)
                 ids = uuids();
             for (dev_t d : devices)
                 if (ids->contains(d))
                     uuid = ids->value(d);
         }
-        out.insert(
-            folder,
-            uuid.isEmpty()
-                ? QStringLiteral("enhet %1 %2 %3 %4").arg(device, found->source, found->type, found->root)
-                : QStringLiteral("uuid %1 %2").arg(uuid, found->root));
+        if (!uuid.isEmpty()) {
+            out.insert(folder, QStringLiteral("uuid %1 %2").arg(uuid, found->root));
+            continue;
+        }
+        // Without a UUID: a block device by its own number, a share by its address (its device
+        // number is given anew at each mount), anything else (a tmpfs) by the number of this mount.
+        QString number = found->device;
+        if (devices.size() > 1)
+            number = QStringLiteral("%1:%2").arg(major(devices.back())).arg(minor(devices.back()));
+        else if (major(mounted) == 0 && isShare(found->source, found->type))
+            number = QStringLiteral("nät");
+        out.insert(folder,
+                   QStringLiteral("enhet %1 %2 %3 %4").arg(number, found->source, found->type, found->root));
     }
     return out;
 }
