@@ -166,6 +166,55 @@ TEST_F(SourceDisksFlow, AnotherDiskAtASourceFolderIsLeftOutOfTheRun) {
     }
 }
 
+// The main folder itself is on the disk: below its mount point, or reached through a link. A new
+// disk swapped in is left out unattended; the same disk back is backed up as before.
+TEST_F(SourceDisksFlow, AMainFolderOnADiskIsKnownByItsDiskToo) {
+    for (const bool throughLink : {false, true}) {
+        for (const bool sameDisk : {false, true}) {
+            SCOPED_TRACE(std::string(throughLink ? "through a link" : "below the mount point") +
+                         (sameDisk ? ", the same disk" : ", another disk"));
+            QDir(dst_).removeRecursively();
+            testutil::makeDir(dst_);
+            QFile::remove(path("Listor/Jobb.011"));
+            const QString mountAt = work("media/DISK");
+            auto disk = std::make_unique<Disk>(pool_, "fotodisk");
+            NEED_MOUNTS(disk->real() && disk->moveTo(mountAt));
+            const QString onDisk = mountAt + "/Foton";
+            QFile::remove(work("Länk"));
+            QFile::link(onDisk, work("Länk"));
+            src_ = throughLink ? work("Länk") : onDisk;
+            for (int i = 0; i < 3; ++i)
+                testutil::writeFile(onDisk + QStringLiteral("/bild%1.jpg").arg(i), "foto", old_);
+            testutil::writeJob(path("Listor"), job("Jobb"));
+            ASSERT_FALSE(unattendedRun()) << logText().toStdString();
+            const auto backup = snapshot(dst_);
+            ASSERT_EQ(backup.size(), 3);
+            ASSERT_TRUE(disk->moveTo(pool_ + "/borta"));
+            std::unique_ptr<Disk> other;
+            if (sameDisk) {
+                ASSERT_TRUE(disk->moveTo(mountAt));
+            } else {
+                other = std::make_unique<Disk>(pool_, "annan");
+                ASSERT_TRUE(other->moveTo(mountAt));
+                testutil::writeFile(onDisk + "/bild0.jpg", "en annan", old_.addDays(-5));
+            }
+            QFile::remove(onDisk + "/bild2.jpg");
+            QFile::remove(path("log.txt"));
+            EXPECT_EQ(unattendedRun(), !sameDisk) << logText().toStdString();
+            const QString line =
+                "FEL: Mappen saknas eller är en annan disk än förra gången jobbet kördes, och "
+                "den säkerhetskopierades inte: " +
+                src_;
+            EXPECT_EQ(log().contains(line), !sameDisk) << logText().toStdString();
+            if (sameDisk)
+                EXPECT_EQ(snapshot(dst_).size(), 2);
+            else
+                EXPECT_EQ(snapshot(dst_), backup);
+            src_ = work("Källa");
+        }
+    }
+}
+
 // Without memory (a job duplicated, the first run after an update), a disk replaced by a new one
 // or not mounted: a new file system's lost+found, a trash folder and hidden files do not make a
 // source folder anything but empty, and two stray files leave it to the bound, which an
