@@ -3,8 +3,11 @@
 #include "platform/errors.h"
 
 namespace {
-const QString kHead = QStringLiteral("Tamrel Backup, minne 1");
+const QString kHeadFirst = QStringLiteral("Tamrel Backup, minne 1");
+const QString kHead = QStringLiteral("Tamrel Backup, minne 2");
 const QString kMountRoot = QStringLiteral("enhet: ");
+// The identity first: it holds no tab, a folder's name may.
+const QString kDisk = QStringLiteral("disk: ");
 } // namespace
 
 RunMemory RunMemory::read(const JobFiles& job) {
@@ -17,11 +20,18 @@ RunMemory RunMemory::read(const JobFiles& job) {
     } catch (const platform::RunError&) {
         return m;
     }
-    if (lines.value(0) != kHead)
+    if (lines.value(0) != kHead && lines.value(0) != kHeadFirst)
         return m;
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        if (lines[i].startsWith(kMountRoot) && lines[i].size() > kMountRoot.size())
-            m.mountRoots << lines[i].mid(kMountRoot.size());
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QString& line = lines[i];
+        if (line.startsWith(kMountRoot) && line.size() > kMountRoot.size()) {
+            m.mountRoots << line.mid(kMountRoot.size());
+        } else if (line.startsWith(kDisk)) {
+            const qsizetype tab = line.indexOf(QLatin1Char('\t'));
+            if (tab > kDisk.size() && tab + 1 < line.size())
+                m.disks.insert(line.mid(tab + 1), line.mid(kDisk.size(), tab - kDisk.size()));
+        }
+    }
     return m;
 }
 
@@ -29,5 +39,8 @@ void RunMemory::write(const JobFiles& job) const {
     QStringList lines{kHead};
     for (const QString& f : mountRoots)
         lines << kMountRoot + f;
+    for (auto it = disks.begin(); it != disks.end(); ++it)
+        if (!it.value().isEmpty())
+            lines << kDisk + it.value() + QLatin1Char('\t') + it.key();
     job.writeFile(kFile, lines);
 }

@@ -8,6 +8,7 @@
 #include "core/program.h"
 #include "core/run_memory.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/events.h"
 #include "platform/paths.h"
@@ -104,6 +105,15 @@ class WindowMirrorView : public MirrorView {
     }
     void setSchedulerStatus(const QString& text) override {
         runstatus::setMainText("lblschema_statuspågår", text);
+    }
+    bool confirmLargeDeletion(const QString& question) override {
+        // Asked as the mirror's own warning asks; a close request meanwhile answers Cancel.
+        if (w_.plan().kind != RunKind::ByHand || program().dialogs.unattended())
+            return false;
+        apply();
+        return program().dialogs.msgBox(question, platform::MsgButtons::OkCancel,
+                                        platform::MsgIcon::Exclamation) == platform::Answer::Ok &&
+               !cancelled();
     }
 
   private:
@@ -208,10 +218,13 @@ void frmutförbackup::rememberJobRun() {
         return;
     MirrorJob job = currentMirrorJob();
     const JobFiles files = currentJobFiles();
-    job.mountRoots = RunMemory::read(files).mountRoots;
+    const RunMemory before = RunMemory::read(files);
+    job.mountRoots = before.mountRoots;
     RunMemory memory;
     memory.mountRoots = mountRootsToRemember(job, mirror());
-    if (memory.mountRoots == job.mountRoots && (files.hasFile(RunMemory::kFile) || job.mountRoots.isEmpty()))
+    memory.disks = driver().disksToRemember();
+    if (memory.mountRoots == job.mountRoots && memory.disks == before.disks &&
+        (files.hasFile(RunMemory::kFile) || (job.mountRoots.isEmpty() && memory.disks.isEmpty())))
         return; // nothing new: the unchanged run writes nothing
     try {
         memory.write(files);

@@ -1,6 +1,7 @@
 #include "run/leftover_window.h"
 
 #include "core/backup_folders.h"
+#include "core/job_files.h"
 #include "core/job_rules.h"
 #include "core/module1.h"
 #include "core/program.h"
@@ -11,10 +12,12 @@
 #include "platform/icons.h"
 #include "platform/own_tree.h"
 #include "platform/paths.h"
+#include "platform/presence.h"
 #include "platform/textfile.h"
 #include "platform/vb.h"
 #include "platform/widgets.h"
 #include "run/backup_window.h"
+#include "run/mirror.h"
 #include "run/run_status.h"
 
 #include <QApplication>
@@ -29,6 +32,70 @@
 
 namespace {
 constexpr int kTwip = 15;
+} // namespace
+
+namespace {
+
+// The jobs of every group, as the mirror reads them: a list's entry is judged by the job whose
+// backup folder holds it.
+std::vector<MirrorJob> allMirrorJobs(const QString& programFolder) {
+    std::vector<MirrorJob> out;
+    for (const char* group : {"Listor", "Listor2", "Listor3", "Listor4"}) {
+        const QString folder = platform::joinPath(programFolder, QString::fromLatin1(group));
+        try {
+            if (!platform::folderExists(folder))
+                continue;
+            for (const QString& name : JobFiles::list(folder)) {
+                const JobFiles::Job j = JobFiles(folder, name).readJob();
+                MirrorJob m;
+                m.backupFolder = j.backupFolder;
+                m.mainFolders = j.mainFolders;
+                m.pathType = j.absolute ? QStringLiteral("1") : QStringLiteral("0");
+                m.createMainFolder = j.createMainFolder ? QStringLiteral("JA") : QStringLiteral("NEJ");
+                out.push_back(std::move(m));
+            }
+        } catch (const platform::RunError&) {
+            // A job that cannot be read vouches for no entry.
+        }
+    }
+    return out;
+}
+
+enum class Source { Lacks, Has, Unknown };
+
+// Whether the source still lacks what an entry names, asked at the moment it would be deleted: a
+// file or folder that came back since the list was made is no leftover. A folder that came back
+// is not deleted at all: what it holds now is the next mirror's to judge.
+Source sourceOf(const QString& entry, const std::vector<MirrorJob>& jobs) {
+    const QString path = platform::withoutTrailingSeparator(entry);
+    const QString parent = platform::parentPath(path);
+    QString deepest;
+    for (const MirrorJob& j : jobs) {
+        const QString b = platform::withoutTrailingSeparator(j.backupFolder);
+        if (b.size() > deepest.size() && path.startsWith(b + QLatin1Char('/')))
+            deepest = b;
+    }
+    bool any = false;
+    for (const MirrorJob& j : jobs) {
+        if (deepest.isEmpty() || platform::withoutTrailingSeparator(j.backupFolder) != deepest ||
+            j.mainFolders.isEmpty())
+            continue;
+        any = true;
+        const QString source = entry.endsWith(QLatin1Char('/'))
+                                   ? Mirror::sourceFolderFor(j, path)
+                                   : Mirror::sourceFolderFor(j, parent) + platform::lastPiece(path);
+        switch (platform::presenceNoFollow(platform::withoutTrailingSeparator(source))) {
+        case platform::Presence::Present:
+            return Source::Has;
+        case platform::Presence::Unknown:
+            return Source::Unknown;
+        case platform::Presence::Absent:
+            break;
+        }
+    }
+    return any ? Source::Lacks : Source::Unknown;
+}
+
 } // namespace
 
 QString schemasyncFolder() {
@@ -149,6 +216,8 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
     // folder is deleted, through that folder's own handles: never through a link, never into a
     // drive or bind mount below it.
     const QStringList backupFolders = jobrules::trustedBackupFolders(program().programFolder());
+    const std::vector<MirrorJob> jobs = allMirrorJobs(program().programFolder());
+    int back = 0; // entries whose source is there again
     std::map<QString, std::unique_ptr<platform::OwnTree>> trees;
     auto treeFor = [&](const QString& entry) -> const platform::OwnTree& {
         QString deepest; // a backup folder may lie inside another's
@@ -214,6 +283,15 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
                 reportNotDeleted(text, problem);
                 continue;
             }
+            if (const Source source = sourceOf(text, jobs); source != Source::Lacks) {
+                if (source == Source::Unknown) {
+                    reportNotDeleted(text, QStringLiteral("originalet kunde inte läsas"));
+                    continue;
+                }
+                ++back;
+                handledShown.push_back(i);
+                continue;
+            }
             const bool folder = text.endsWith('/');
             const QString path = platform::withoutTrailingSeparator(text);
             const platform::FileInfo fi = platform::fileInfo(path);
@@ -245,6 +323,10 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
     lblinfo->setText(
         QStringLiteral("%1 mapp(ar) och %2 fil(er) kan raderas.").arg(mapparKvar).arg(filerKvar));
     SystemLog& log = program().systemLog();
+    if (back > 0)
+        log.append(QStringLiteral("Plockade bort ") +
+                   platform::countText(back, QStringLiteral("post"), QStringLiteral("poster")) +
+                   QStringLiteral(" från speglingsloggen eftersom de finns i originalet igen."));
     const QString folders = platform::countText(mappar, QStringLiteral("mapp"), QStringLiteral("mappar"));
     if (mappar > 0 && filer > 0)
         log.append(QStringLiteral("Användaren raderade ") + folders + QStringLiteral(" och ") +

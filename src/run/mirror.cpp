@@ -39,10 +39,16 @@ bool sourceFolderPresent(const QString& folder, const platform::OpenedFolder& op
 }
 
 bool nearlyEmptyFolder(const QString& folder) {
-    if (!platform::listFolders(folder).isEmpty())
+    // What a new file system, a desktop or a trash put on a disk or a bare mount point is no
+    // content of the user's: lost+found, .Trash-1000, .directory and the like.
+    auto leftBySystem = [](const QString& name) {
+        return name.startsWith(QLatin1Char('.')) || name == QLatin1String("lost+found");
+    };
+    const QStringList folders = platform::listFolders(folder);
+    if (!std::all_of(folders.begin(), folders.end(), leftBySystem))
         return false;
     const QStringList files = platform::listFileNames(folder);
-    return files.isEmpty() || (files.size() == 1 && files.first().startsWith(QLatin1Char('.')));
+    return std::all_of(files.begin(), files.end(), leftBySystem);
 }
 
 QStringList mountRootsToRemember(const MirrorJob& job, const Mirror& mirror) {
@@ -77,6 +83,7 @@ void Mirror::resetRun() {
     fel_i_jobbet = false;
     leftovers.clear();
     missingFolders_.clear();
+    leftOut_.clear();
 }
 
 QString Mirror::targetRoot(const MirrorJob& job, const QString& mainFolder) {
@@ -144,8 +151,8 @@ bool Mirror::holdMainFolder(const OwnTree& tree, const QString& main, const QStr
         return true;
     const Presence source = platform::presence(main);
     if (source == Presence::Absent) {
-        view_.windowLog(QStringLiteral(" FEL: Mappen finns inte på den här datorn och kan inte speglas (") +
-                        main + QStringLiteral(")"));
+        view_->windowLog(QStringLiteral(" FEL: Mappen finns inte på den här datorn och kan inte speglas (") +
+                         main + QStringLiteral(")"));
         Module1::logga_meddelande(
             -1, 0, QStringLiteral("FEL! Mappen finns inte på den här datorn och kan inte speglas. ") + main,
             QStringLiteral("Spegling"));
@@ -182,18 +189,26 @@ bool Mirror::holdMainFolder(const OwnTree& tree, const QString& main, const QStr
 void Mirror::reportHold(const QString& reason, const QString& main, const QString& root) {
     reportError(QStringLiteral("Huvudmappen speglades inte, eftersom ") + reason + QStringLiteral(": ") +
                 main);
-    view_.runLog(QStringLiteral("Inget raderades i: ") + platform::withoutTrailingSeparator(root));
+    view_->runLog(QStringLiteral("Inget raderades i: ") + platform::withoutTrailingSeparator(root));
 }
 
 void Mirror::reportError(const QString& text) {
-    view_.windowLog(QStringLiteral(" FEL! ") + text);
+    if (quiet_) {
+        heldBack_ = true;
+        return;
+    }
+    view_->windowLog(QStringLiteral(" FEL! ") + text);
     Module1::logga_meddelande(-1, 0, QStringLiteral("FEL! ") + text, QStringLiteral("Spegling"));
-    view_.runLog(QStringLiteral("FEL: ") + text);
-    view_.countError();
+    view_->runLog(QStringLiteral("FEL: ") + text);
+    view_->countError();
     fel_i_jobbet = true;
 }
 
 void Mirror::nameOtherMount(const QString& path) {
+    if (quiet_) {
+        heldBack_ = true;
+        return;
+    }
     const QString text = platform::otherMountText(path);
     if (namedMounts.contains(text))
         return;
@@ -279,10 +294,27 @@ bool Mirror::holdUnmountedRoots(const OwnTree& tree, const MirrorJob& job, const
         reportError(QStringLiteral("Mappen saknas eller är inte ansluten (den var en egen enhet vid jobbets "
                                    "förra körning) och speglades inte: ") +
                     folder);
-        view_.runLog(QStringLiteral("Inget raderades i: ") + target);
+        view_->runLog(QStringLiteral("Inget raderades i: ") + target);
         if (target == platform::withoutTrailingSeparator(root))
             return true;
         keptIds_.push_back(kept.id());
+    }
+    return false;
+}
+
+bool Mirror::keepLeftOut(const OwnTree& tree, const MirrorJob& job, const QString& main) {
+    const QString m = platform::withoutTrailingSeparator(main);
+    for (const QString& folder : std::as_const(leftOut_)) {
+        if (m == folder || m.startsWith(folder + QLatin1Char('/')))
+            return true;
+        if (!folder.startsWith(m + QLatin1Char('/')))
+            continue;
+        OwnTree::Folder kept;
+        const QString target = platform::withoutTrailingSeparator(
+            targetFolderFor(folder, job.backupFolder, job.pathType == QLatin1String("1"), main,
+                            job.createMainFolder == QLatin1String("JA")));
+        if (tree.open(target, kept) == Step::Ok)
+            keptIds_.push_back(kept.id());
     }
     return false;
 }
@@ -325,7 +357,7 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         const QString path = level.folder.path() + QLatin1Char('/') + e.name;
         if (FolderScan::isSystemFolderName(e.name) && FolderScan::isSystemFolder(path))
             continue;
-        view_.yield();
+        view_->yield();
         if (e.kind == Kind::Link) {
             // Listed as the folder it stands for, never entered: what it leads to is not the backup's.
             out.push_back({path, e.raw, level.index, false, true});
@@ -355,7 +387,7 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
             unread();
             continue;
         }
-        if (view_.cancelled())
+        if (view_->cancelled())
             continue;
         Level next;
         try {
@@ -381,11 +413,11 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
     if (!mirror)
         return;
     SystemLog& log = program().systemLog();
-    view_.windowLog(QStringLiteral(" Startar spegling"));
+    view_->windowLog(QStringLiteral(" Startar spegling"));
     log.append(QStringLiteral("Startar spegling"));
-    view_.setSchedulerStatus(QStringLiteral("Startar spegling"));
+    view_->setSchedulerStatus(QStringLiteral("Startar spegling"));
     if (simulate) {
-        view_.appendToWindowLog(QStringLiteral(" (simulerad)"));
+        view_->appendToWindowLog(QStringLiteral(" (simulerad)"));
         log.appendRaw(QStringLiteral(" (simulerad)"));
     }
     raderade_filer_jobb = 0;
@@ -413,7 +445,7 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
         const int n = int(job.mainFolders.size());
         for (int i = 0; i < n; ++i) {
             const QString main = job.mainFolders.at(i);
-            view_.setMainFolderCaption(QStringLiteral("Huvudmapp %1 av %2: %3").arg(i + 1).arg(n).arg(main));
+            view_->setMainFolderCaption(QStringLiteral("Huvudmapp %1 av %2: %3").arg(i + 1).arg(n).arg(main));
             const QString root = targetRoot(job, main);
             OwnTree::Folder rootFolder;
             QString stoppedAt;
@@ -445,43 +477,152 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
                 notTheJobs << main;
                 continue;
             }
-            if (holdUnmountedRoots(tree, job, main, root))
+            if (keepLeftOut(tree, job, main) || holdUnmountedRoots(tree, job, main, root))
                 continue;
+            if (!simulate) {
+                const Bound bound = checkBound(job, tree, main, root);
+                if (bound == Bound::Held)
+                    continue;
+                if (bound == Bound::Nothing) {
+                    view_->setDeletedCounts(0, 0, QString());
+                    continue; // the count was the whole pass
+                }
+            }
             labelFolders_ = labelFiles_ = 0;
-            view_.setDeletedCounts(0, 0, QString());
+            view_->setDeletedCounts(0, 0, QString());
             sync(job, tree, root, simulate, toTrash);
         }
     }
     missingFolders_.clear();
     const QString end = QStringLiteral(" (") + platform::fileCount(raderade_filer_jobb) +
                         (simulate ? QStringLiteral(" kan raderas)") : QStringLiteral(" raderades)"));
-    view_.windowLog(QStringLiteral(" Spegling avslutad"));
+    view_->windowLog(QStringLiteral(" Spegling avslutad"));
     log.append(QStringLiteral("Spegling avslutad"));
-    view_.appendToWindowLog(end);
+    view_->appendToWindowLog(end);
     log.appendRaw(end);
+}
+
+namespace {
+// What the backup window shows, without a line of any log or a count: the pass that counts for
+// the bound reports nothing of its own.
+class QuietView : public MirrorView {
+  public:
+    explicit QuietView(MirrorView& shown) : shown_(shown) {}
+    void windowLog(const QString&) override {}
+    void appendToWindowLog(const QString&) override {}
+    void runLog(const QString&) override {}
+    void errorLog(const QStringList&) override {}
+    void countError() override {}
+    bool cancelled() override { return shown_.cancelled(); }
+    void yield() override { shown_.yield(); }
+    void showPanel(bool on) override { shown_.showPanel(on); }
+    void setStatus(const QString& text) override { shown_.setStatus(text); }
+    void setCurrentName(const QString& text) override { shown_.setCurrentName(text); }
+    void setFoldersLeft(int n) override { shown_.setFoldersLeft(n); }
+    void setProgress(double folders, double files) override { shown_.setProgress(folders, files); }
+    void setWorking(bool on) override { shown_.setWorking(on); }
+
+  private:
+    MirrorView& shown_;
+};
+} // namespace
+
+Mirror::Bound Mirror::checkBound(const MirrorJob& job, const OwnTree& tree, const QString& main,
+                                 const QString& root) {
+    // A simulated pass over the root with everything it changes put back after it.
+    struct Kept {
+        Mirror& m;
+        MirrorView* view;
+        long mappar, mappfiler, enstaka, filerJobb, labelFolders, labelFiles;
+        double mb;
+        bool fel;
+        qsizetype leftovers;
+        ~Kept() {
+            m.view_ = view;
+            m.quiet_ = false;
+            m.raderade_mappar = mappar;
+            m.raderade_mappfiler = mappfiler;
+            m.raderade_enstaka_filer = enstaka;
+            m.raderade_filer_jobb = filerJobb;
+            m.labelFolders_ = labelFolders;
+            m.labelFiles_ = labelFiles;
+            m.mb_raderat = mb;
+            m.fel_i_jobbet = fel;
+            m.leftovers.resize(leftovers);
+        }
+    };
+    long gone = 0, seen = 0, goneFolders = 0;
+    bool heldBack = false;
+    {
+        const Kept kept{*this,
+                        view_,
+                        raderade_mappar,
+                        raderade_mappfiler,
+                        raderade_enstaka_filer,
+                        raderade_filer_jobb,
+                        labelFolders_,
+                        labelFiles_,
+                        mb_raderat,
+                        fel_i_jobbet,
+                        leftovers.size()};
+        QuietView quiet(*view_);
+        view_ = &quiet;
+        quiet_ = true;
+        seenFiles_ = 0;
+        heldBack_ = false;
+        const long before = raderade_enstaka_filer + raderade_mappfiler;
+        const long foldersBefore = raderade_mappar;
+        sync(job, tree, root, true, false);
+        gone = raderade_enstaka_filer + raderade_mappfiler - before;
+        goneFolders = raderade_mappar - foldersBefore;
+        seen = seenFiles_;
+        heldBack = heldBack_;
+    }
+    if (view_->cancelled())
+        return Bound::Held; // the real pass would stop at its first folder
+    if (gone == 0 && goneFolders == 0 && !heldBack)
+        return Bound::Nothing;
+    if (gone <= kBoundFiles || gone * 2 <= seen)
+        return Bound::Within;
+    const QString shown = platform::withoutTrailingSeparator(root);
+    const QString counts = QStringLiteral("%1 av %2 filer").arg(gone).arg(seen);
+    if (view_->confirmLargeDeletion(
+            QStringLiteral("Speglingen skulle radera ") + counts + QStringLiteral(" i backupen\r\n") + shown +
+            QStringLiteral("\r\n\r\nSå mycket raderas sällan med avsikt: huvudmappen ") + main +
+            QStringLiteral(" kan vara en annan disk, en tom disk eller en disk som inte är ansluten.\r\n"
+                           "Vill du radera filerna ändå trycker du OK.")))
+        return Bound::Within;
+    reportHold(QStringLiteral("speglingen skulle ha raderat ") + counts +
+                   QStringLiteral(" i dess backup, mer än hälften"),
+               main, root);
+    return Bound::Held;
 }
 
 void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targetRoot, bool simulate,
                   bool toTrash) {
     SystemLog& log = program().systemLog();
     const QString mark = simulate ? QStringLiteral(" (simulerad) ") : QString();
-    view_.showPanel(true);
-    view_.setStatus(QStringLiteral("Laddar mappar från målet..."));
-    view_.setCurrentName(targetRoot);
-    view_.yield();
+    view_->showPanel(true);
+    view_->setStatus(QStringLiteral("Laddar mappar från målet..."));
+    view_->setCurrentName(targetRoot);
+    view_->yield();
     const QString root = platform::withoutTrailingSeparator(targetRoot);
 
     QString currentFolder, currentPath;
     auto handleError = [&](const platform::RunError& e) {
         Q_UNUSED(e);
-        view_.countError();
+        if (quiet_) {
+            heldBack_ = true;
+            return;
+        }
+        view_->countError();
         fel_i_jobbet = true;
         const QString text = QStringLiteral("Fel under spegling, i mapp ") + currentFolder +
                              QStringLiteral("  (") + currentPath + ')';
-        view_.windowLog(' ' + text);
+        view_->windowLog(' ' + text);
         log.append(QStringLiteral("FEL! ") + text);
         log.markError();
-        view_.errorLog({QString(), text});
+        view_->errorLog({QString(), text});
     };
 
     // The target folders, walked through the backup folder's own handles: a link is never
@@ -495,39 +636,41 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
         const Step step = tree.open(root, start, nullptr, &stoppedAt);
         bool opened = false;
         if (step == Step::Ok) {
-            view_.setWorking(true);
+            view_->setWorking(true);
             try {
                 folds = tree.foldsCase(start);
                 folders = scan(tree, std::move(start), kept);
                 opened = true;
             } catch (const platform::RunError&) {
             }
-            view_.setWorking(false);
+            view_->setWorking(false);
         } else if (step == Step::OtherMount) {
             nameOtherMount(stoppedAt);
             opened = true;
         } else if (step != Step::Failed) {
             opened = true; // gone, or a link now: nothing of the backup's to mirror
         }
-        if (!opened) {
-            view_.runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
-            view_.countError();
-            view_.windowLog(QStringLiteral(" FEL! Mappen kunde inte speglas: ") + root);
+        if (!opened && quiet_) {
+            heldBack_ = true;
+        } else if (!opened) {
+            view_->runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
+            view_->countError();
+            view_->windowLog(QStringLiteral(" FEL! Mappen kunde inte speglas: ") + root);
             log.append(QStringLiteral("FEL! Mappen kunde inte speglas: ") + root);
             log.markError();
             fel_i_jobbet = true;
         }
     }
     if (folders.empty()) {
-        view_.showPanel(false);
+        view_->showPanel(false);
         return;
     }
     auto holdsKept = [&](const QString& folder) {
         return std::any_of(kept.begin(), kept.end(),
                            [&](const QString& k) { return platform::isSameOrBelow(k, folder); });
     };
-    view_.setStatus(QString());
-    view_.yield();
+    view_->setStatus(QString());
+    view_->yield();
     // The folders from the root down to the one handled, open. Each folder is handled before the
     // folder it lies in, so each is opened once.
     std::vector<std::pair<int, OwnTree::Folder>> open;
@@ -553,7 +696,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
     auto removal = [&] {
         OwnTree::Removal r;
         r.removed = [&](const QString& path, qint64 bytes) {
-            view_.runLog(QStringLiteral("- Raderad fil för spegling: ") + path);
+            view_->runLog(QStringLiteral("- Raderad fil för spegling: ") + path);
             currentPath = path;
             ++raderade_mappfiler;
             ++raderade_filer_jobb;
@@ -605,7 +748,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                 reportError(QStringLiteral("Mappen saknas eller är inte ansluten (den är tom men dess backup "
                                            "innehåller filer) och speglades inte: ") +
                             platform::withoutTrailingSeparator(source));
-                view_.runLog(QStringLiteral("Inget raderades i: ") + folders[size_t(j)].path);
+                view_->runLog(QStringLiteral("Inget raderades i: ") + folders[size_t(j)].path);
             }
         }
         return emptied[size_t(j)] == 1;
@@ -635,11 +778,11 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
     const int total = int(folders.size());
     bool cancelledNow = false;
     for (int i = total - 1; i >= 0; --i) {
-        view_.setWorking(true);
-        view_.setFoldersLeft(i);
-        view_.setStatus(QStringLiteral("Jämför mappar..."));
-        view_.yield();
-        if (view_.cancelled()) {
+        view_->setWorking(true);
+        view_->setFoldersLeft(i);
+        view_->setStatus(QStringLiteral("Jämför mappar..."));
+        view_->yield();
+        if (view_->cancelled()) {
             cancelledNow = true;
             break;
         }
@@ -647,7 +790,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
         const QString& folder = scanned.path;
         currentFolder = folder;
         currentPath.clear();
-        view_.setCurrentName(folder);
+        view_->setCurrentName(folder);
         try {
             if (scanned.unread)
                 platform::throwErrno(EIO);
@@ -660,8 +803,8 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                 nameOtherMount(stoppedAt);
             if (step != Step::Ok) {
                 // Gone, or no folder of the backup's any more: neither counted nor logged.
-                view_.setWorking(false);
-                view_.setProgress(double(total - i) / total, 0);
+                view_->setWorking(false);
+                view_->setProgress(double(total - i) / total, 0);
                 continue;
             }
             // The folder itself, or for a link the folder it stands in.
@@ -681,7 +824,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                         leftovers << slash(folder);
                         done = true;
                     } else {
-                        view_.setStatus(QStringLiteral("Raderar mapp..."));
+                        view_->setStatus(QStringLiteral("Raderar mapp..."));
                         try {
                             if (toTrash) {
                                 done = this->toTrash(tree, folder);
@@ -697,12 +840,12 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                     if (done) {
                         ++labelFolders_;
                         ++raderade_mappar;
-                        view_.setDeletedCounts(labelFolders_, labelFiles_, mark);
-                        view_.runLog(QStringLiteral("- Raderad mapp för spegling: ") + mark + folder);
+                        view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
+                        view_->runLog(QStringLiteral("- Raderad mapp för spegling: ") + mark + folder);
                     }
                 }
             } else if (there == Presence::Present) {
-                view_.setStatus(QStringLiteral("Jämför filer..."));
+                view_->setStatus(QStringLiteral("Jämför filer..."));
                 std::vector<OwnTree::Entry> files = tree.entries(here);
                 // The record of the copies' times is the program's own, not a copy of a source.
                 files.erase(std::remove_if(files.begin(), files.end(),
@@ -714,14 +857,16 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                                            }),
                             files.end());
                 OwnTree::sortByName(files);
+                if (quiet_)
+                    seenFiles_ += long(files.size());
                 std::optional<platform::FolderLookup> sourceNames; // read at the first file gone
                 bool sourceHolds = false;
                 const double n = double(files.size());
                 for (size_t j = 0; j < files.size(); ++j) {
                     const OwnTree::Entry& f = files[j];
-                    view_.setCurrentName(f.name);
-                    view_.yield();
-                    if (view_.cancelled()) {
+                    view_->setCurrentName(f.name);
+                    view_->yield();
+                    if (view_->cancelled()) {
                         cancelledNow = true;
                         break;
                     }
@@ -752,7 +897,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                             leftovers << target;
                             bytes = tree.sizeIn(here, f.raw);
                         } else {
-                            view_.setStatus(QStringLiteral("Raderar fil..."));
+                            view_->setStatus(QStringLiteral("Raderar fil..."));
                             bool gone = false;
                             try {
                                 if (toTrash) {
@@ -778,10 +923,10 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                         ++raderade_enstaka_filer;
                         ++raderade_filer_jobb;
                         ++labelFiles_;
-                        view_.setDeletedCounts(labelFolders_, labelFiles_, mark);
-                        view_.runLog(QStringLiteral("- Raderad fil för spegling: ") + mark + target);
+                        view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
+                        view_->runLog(QStringLiteral("- Raderad fil för spegling: ") + mark + target);
                     }
-                    view_.setProgress(double(total - i) / total, (j + 1) / n);
+                    view_->setProgress(double(total - i) / total, (j + 1) / n);
                 }
                 if (cancelledNow)
                     break;
@@ -799,7 +944,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                     if (simulate) {
                         leftovers << slash(folder);
                     } else {
-                        view_.setStatus(QStringLiteral("Raderar mapp..."));
+                        view_->setStatus(QStringLiteral("Raderar mapp..."));
                         try {
                             done = this->toTrash(tree, folder);
                         } catch (const platform::RunError& e) {
@@ -807,6 +952,8 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                             done = false;
                         }
                     }
+                    if (quiet_)
+                        seenFiles_ += fileCount;
                     if (done) {
                         raderade_mappfiler += fileCount;
                         raderade_filer_jobb += fileCount;
@@ -816,7 +963,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                 } else {
                     // Deleted through the handle of the folder it lies in; each file it held is
                     // named as it goes, and a mount inside keeps it (and is named).
-                    view_.setStatus(QStringLiteral("Raderar mapp..."));
+                    view_->setStatus(QStringLiteral("Raderar mapp..."));
                     open.pop_back();
                     try {
                         done = tree.removeIn(open.back().second, scanned.raw, folder, removal());
@@ -828,21 +975,21 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                 if (done) {
                     ++labelFolders_;
                     ++raderade_mappar;
-                    view_.runLog(QStringLiteral("- Raderad mapp för spegling: ") + mark + folder);
+                    view_->runLog(QStringLiteral("- Raderad mapp för spegling: ") + mark + folder);
                 }
-                view_.setDeletedCounts(labelFolders_, labelFiles_, mark);
+                view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
             }
-            view_.setWorking(false);
-            view_.setProgress(double(total - i) / total, 0);
+            view_->setWorking(false);
+            view_->setProgress(double(total - i) / total, 0);
         } catch (const platform::RunError& e) {
             handleError(e);
         }
     }
     if (!cancelledNow) {
-        view_.setStatus(QStringLiteral("Klar"));
-        view_.yield();
+        view_->setStatus(QStringLiteral("Klar"));
+        view_->yield();
     }
-    view_.setWorking(false);
-    view_.showPanel(false);
-    view_.yield();
+    view_->setWorking(false);
+    view_->showPanel(false);
+    view_->yield();
 }

@@ -52,6 +52,12 @@ class MirrorView {
     }
     virtual void setWorking(bool) {}
     virtual void setSchedulerStatus(const QString&) {}
+    // A mirror would delete more than its bound allows (the question says what): true only when a
+    // person running the job by hand agrees. An unattended run never asks.
+    virtual bool confirmLargeDeletion(const QString& question) {
+        Q_UNUSED(question);
+        return false;
+    }
 };
 
 // The job's backup folder and version folder, and all below them, are never a source: a run
@@ -64,8 +70,9 @@ bool isRunOwnFolder(const QString& folder, const QStringList& mainFolders, const
 bool sourceFolderPresent(const QString& folder);
 // The same for a folder the caller has opened.
 bool sourceFolderPresent(const QString& folder, const platform::OpenedFolder& opened);
-// A source folder that holds nothing, or only one hidden file (what a desktop leaves on a bare mount
-// point): where its backup holds files, more likely a disk not mounted than a folder emptied.
+// A source folder that holds nothing but hidden entries and lost+found (what a new file system or a
+// desktop leaves on a disk or a bare mount point): where its backup holds files, more likely a disk
+// not mounted or replaced than a folder emptied.
 // Throws RunError when it cannot be read.
 bool nearlyEmptyFolder(const QString& folder);
 
@@ -76,7 +83,7 @@ QStringList mountRootsToRemember(const MirrorJob& job, const Mirror& mirror);
 
 class Mirror {
   public:
-    explicit Mirror(MirrorView& view) : view_(view) {}
+    explicit Mirror(MirrorView& view) : view_(&view) {}
 
     // Run totals, kept over every job of a run.
     long raderade_mappar = 0;
@@ -103,6 +110,9 @@ class Mirror {
     // The folders of the current job that the copy pass will report as missing; set by the
     // per-job pass before the job is mirrored. Their main folders are not mirrored.
     void setMissingFolders(const QStringList& folders) { missingFolders_ = folders; }
+    // The folders of the current job left out of it (another disk than the job knows): neither
+    // they nor their backups are touched; the run has named them.
+    void setLeftOut(const QStringList& folders) { leftOut_ = folders; }
 
     // The mirroring of one job: decides whether it is mirrored and runs a pass per main folder
     // whose copy exists in the backup folder.
@@ -110,6 +120,10 @@ class Mirror {
     // One pass over a target root in the backup folder `tree`.
     void sync(const MirrorJob& job, const platform::OwnTree& tree, const QString& targetRoot, bool simulate,
               bool toTrash);
+
+    // One mirror deletes at most half of what a target root holds, or up to this many files; more
+    // is far more often a disk swapped, emptied or not mounted than the user's wish.
+    static constexpr long kBoundFiles = 10;
 
     // The folder in the backup folder that receives a main folder.
     static QString targetRoot(const MirrorJob& job, const QString& mainFolder);
@@ -152,9 +166,23 @@ class Mirror {
     // when it went.
     bool toTrash(const platform::OwnTree& tree, const QString& path);
 
-    MirrorView& view_;
+    enum class Bound { Nothing, Within, Held };
+    // Counts what a pass over `root` would delete, deleting nothing, and says whether the pass
+    // may run: Nothing when it would neither delete nor report anything.
+    Bound checkBound(const MirrorJob& job, const platform::OwnTree& tree, const QString& main,
+                     const QString& root);
+
+    MirrorView* view_; // a quiet stand-in while the bound is counted
     long labelFolders_ = 0;
     long labelFiles_ = 0;
     QStringList missingFolders_;
+    QStringList leftOut_;
+    // Keeps the backups of the left-out folders below `main`; true when that is the main folder.
+    bool keepLeftOut(const platform::OwnTree& tree, const MirrorJob& job, const QString& main);
     std::vector<platform::FolderId> keptIds_; // the current job's kept folders
+    // While the bound is counted: nothing is reported, the files looked at are counted, and
+    // whether a report was held back.
+    bool quiet_ = false;
+    long seenFiles_ = 0;
+    bool heldBack_ = false;
 };

@@ -463,6 +463,8 @@ bool RunDriver::jobPass() {
                 jobEnd(i, jobName);
                 continue;
             }
+            if (!e_.List2.isEmpty())
+                leaveOutOtherDisks();
             skapamappar();
             view_.showJobFolderMarks();
             view_.closeProgramsBefore();

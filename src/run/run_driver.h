@@ -3,6 +3,7 @@
 #include "run/run_log.h"
 #include "run/run_plan.h"
 #include "run/run_view.h"
+#include "run/source_disks.h"
 
 #include <QDateTime>
 #include <QString>
@@ -55,6 +56,8 @@ class RunDriver {
     // The result text and summary block the run end makes for the result dialog.
     QString resultText() const;
     QString summaryBlock() const;
+    // The current job's disk folders as its memory is to keep them after a complete run.
+    QMap<QString, QString> disksToRemember() const;
 
   private:
     // Phases.
@@ -66,6 +69,9 @@ class RunDriver {
     void missingFolder(const QString& path);
     // The job's backup folder is still the one the run's check approved; said and counted if not.
     bool backupFolderStillApproved(int row);
+    // A folder of the current job on another disk than its memory names is left out of the job
+    // (neither copied nor mirrored) and said, unless the person running it by hand accepts the disk.
+    void leaveOutOtherDisks();
     // A folder of the list that cannot be copied for `logText`'s reason: counted, logged in
     // log_err.txt and the program log. False when the run was stopped meanwhile.
     bool folderError(const QString& jobName, const QString& folder, const QString& logText,
@@ -139,5 +145,8 @@ class RunDriver {
     bool counted_ = false; // the run's files were counted to the end
     QList<int> chosen_;    // the jobs chosen, before the test write left any out
     std::optional<Operation> operation_;
+    SourceDisks disks_; // of the current job
+    QMap<QString, QString> rememberedDisks_;
+    QStringList leftOutDisks_;
     RunLock lock_;
 };

@@ -141,6 +141,7 @@ TEST_F(JobFilesTest, WholeSetOperationsCarryTheRightFiles) {
     src.writeFile(10, {"okänt"});
     RunMemory memory;
     memory.mountRoots = {"/a/Musik"};
+    memory.disks = {{"/a/Musik", "enhet 0:44 none tmpfs /"}, {"/a/Foto\tA", "uuid 12-AB /"}};
     memory.write(src);
 
     const QString other = path("Listor2");
@@ -158,6 +159,11 @@ TEST_F(JobFilesTest, WholeSetOperationsCarryTheRightFiles) {
     EXPECT_FALSE(src.hasFile(RunMemory::kFile));
     EXPECT_TRUE(JobFiles(group(), "Nytt").hasFile(10));
     EXPECT_EQ(RunMemory::read(JobFiles(group(), "Nytt")).mountRoots, memory.mountRoots);
+    EXPECT_EQ(RunMemory::read(JobFiles(group(), "Nytt")).disks, memory.disks);
+    // The first version, without disks, is read as it stands.
+    JobFiles(other, "Källa").writeFile(RunMemory::kFile, {"Tamrel Backup, minne 1", "enhet: /a/Musik"});
+    EXPECT_EQ(RunMemory::read(JobFiles(other, "Källa")).mountRoots, QStringList{"/a/Musik"});
+    EXPECT_TRUE(RunMemory::read(JobFiles(other, "Källa")).disks.isEmpty());
     // What another version wrote there is nothing remembered.
     JobFiles(other, "Källa").writeFile(RunMemory::kFile, {"/a/Musik"});
     EXPECT_TRUE(RunMemory::read(JobFiles(other, "Källa")).mountRoots.isEmpty());

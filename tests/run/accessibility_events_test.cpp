@@ -40,6 +40,8 @@ class AccessibleRun : public FlowTest {
         w->chksync->setChecked(true);
         eventCount = 0;
         QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(countEvent);
+        if (tree_ > 1) // every copy of the run before goes: more than a mirror deletes unasked
+            dialogs().expectMessage("Speglingen skulle radera", platform::Answer::Ok);
         dialogs().expectWindow("frmklarbackup");
         w->cmdkörbackup->click();
         QAccessible::installUpdateHandler(before);

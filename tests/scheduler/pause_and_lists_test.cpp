@@ -236,6 +236,41 @@ TEST_F(SavedListsTest, DeletingAllNeverReachesIntoAMountBelowTheBackupFolder) {
     EXPECT_TRUE(systemLog().contains(home + " är en annan enhet och lämnades orörd"));
 }
 
+// Files and a folder moved away when the list was made and put back since: "Radera alla" deletes
+// none of their backups, nor what the folder holds that was never listed, and drops their
+// entries; what the source still lacks goes. For a relative and an absolute job.
+TEST_F(SavedListsTest, DeletingAllSparesWhatCameBackToTheSource) {
+    for (const bool absolute : {false, true}) {
+        SCOPED_TRACE(absolute ? "absolute" : "relative");
+        const QString source = work(absolute ? "Abs" : "Källa");
+        const QString backup = work(absolute ? "AbsBackup" : "Backup");
+        testutil::JobSpec j = testutil::jobOver(absolute ? "Abs" : "Jobb", source, backup);
+        if (absolute)
+            j.options[2] = "1";
+        testutil::writeJob(group(), j);
+        const QString copies = absolute ? backup : backup + source;
+        for (const char* f : {"a.txt", "F/c.txt", "F/d.txt", "b.txt"})
+            testutil::writeFile(copies + '/' + f, "kopia");
+        for (const char* f : {"a.txt", "F/c.txt", "F/d.txt"}) // put back; b.txt stays gone
+            testutil::writeFile(source + '/' + f, "original");
+        testutil::writeLines(saved("2024-06-05 22.00.10"),
+                             {copies + "/a.txt", copies + "/F/", copies + "/b.txt"});
+        frmschemasync* w = openFromLink();
+        w->List1->setCurrentRow(0);
+        dialogs().expectWindow("frmsyncfilermappar", [&](QWidget* x) {
+            auto* l = static_cast<frmsyncfilermappar*>(x);
+            l->cmdraderaalla_Click();
+            EXPECT_EQ(l->entries(), QStringList());
+            l->cmdstäng_Click();
+        });
+        w->öppnasyncfilermappar();
+        EXPECT_EQ(testutil::treeFiles(copies), QStringList({"F/c.txt", "F/d.txt", "a.txt"}));
+        EXPECT_TRUE(systemLog().contains(
+            "Plockade bort 2 poster från speglingsloggen eftersom de finns i originalet igen."));
+        prog().unload<frmschemasync>();
+    }
+}
+
 TEST_F(SavedListsTest, AnEmptiedListIsDeletedAndClosingHidesTheLink) {
     testutil::writeLines(saved("2024-06-05 22.00.10"), {work("x.txt")});
     frmschemasync* w = openFromLink();

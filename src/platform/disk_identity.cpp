@@ -1,0 +1,171 @@
+#include "platform/disk_identity.h"
+
+#include "platform/paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <optional>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+// /proc/self/mountinfo escapes blanks, tabs, line breaks and backslashes as three octal digits.
+QString unescaped(const QByteArray& field) {
+    QByteArray out;
+    out.reserve(field.size());
+    for (qsizetype i = 0; i < field.size(); ++i) {
+        if (field[i] == '\\' && i + 3 < field.size()) {
+            bool ok = false;
+            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
+            if (ok) {
+                out += char(c);
+                i += 3;
+                continue;
+            }
+        }
+        out += field[i];
+    }
+    return QFile::decodeName(out);
+}
+
+struct Mount {
+    QString device; // major:minor
+    QString root;   // the folder of the file system mounted
+    QString point;
+    QString type;
+    QString source;
+};
+
+std::vector<Mount> mountTable() {
+    std::vector<Mount> out;
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        const qsizetype dash = fields.indexOf("-");
+        if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
+            continue;
+        out.push_back({QString::fromLatin1(fields[2]), unescaped(fields[3]), unescaped(fields[4]),
+                       QString::fromLatin1(fields[dash + 1]), unescaped(fields[dash + 2])});
+    }
+    return out;
+}
+
+bool atOrBelow(const QString& path, const QString& point) {
+    return point == QLatin1String("/") || path == point || path.startsWith(point + QLatin1Char('/'));
+}
+
+// The UUID of each block device that has one.
+QHash<dev_t, QString> uuids() {
+    QHash<dev_t, QString> out;
+    const QString dir = QStringLiteral("/dev/disk/by-uuid");
+    for (const QString& name : QDir(dir).entryList(QDir::System | QDir::Files | QDir::NoDotAndDotDot)) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(dir + QLatin1Char('/') + name).constData(), &st) == 0 &&
+            S_ISBLK(st.st_mode))
+            out.insert(st.st_rdev, name);
+    }
+    return out;
+}
+
+bool isShare(const QString& source, const QString& type) {
+    return source.startsWith(QLatin1String("//")) || source.contains(QLatin1String(":/")) ||
+           type.startsWith(QLatin1String("nfs")) || type == QLatin1String("cifs") ||
+           type.startsWith(QLatin1String("smb")) || type == QLatin1String("fuse.sshfs");
+}
+
+} // namespace
+
+QMap<QString, QString> diskIdentities(const QStringList& folders) {
+    QMap<QString, QString> out;
+    if (folders.isEmpty())
+        return out;
+    const std::vector<Mount> table = mountTable();
+    std::optional<QHash<dev_t, QString>> ids; // read at the first disk on a block device
+    for (const QString& folder : folders) {
+        struct stat st {};
+        if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+            out.insert(folder, QString());
+            continue;
+        }
+        // The mount the kernel finds the folder on: the last one over the deepest point above it.
+        const QString resolved = withoutTrailingSeparator(resolvedPath(folder));
+        const QString device = QStringLiteral("%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev));
+        const Mount* found = nullptr;
+        for (const Mount& m : table)
+            if (atOrBelow(resolved, m.point) && (!found || m.point.size() >= found->point.size()))
+                found = &m;
+        if (!found) {
+            out.insert(folder, QStringLiteral("enhet ") + device);
+            continue;
+        }
+        // The mount's own number: a subvolume shows the folder another one than its disk's.
+        const QStringList numbers = found->device.split(QLatin1Char(':'));
+        const dev_t mounted = makedev(numbers.value(0).toUInt(), numbers.value(1).toUInt());
+        std::vector<dev_t> devices{mounted};
+        if (found->source.startsWith(QLatin1String("/dev/"))) {
+            struct stat source {};
+            if (::stat(QFile::encodeName(found->source).constData(), &source) == 0 && S_ISBLK(source.st_mode))
+                devices.push_back(source.st_rdev);
+        }
+        QString uuid;
+        if (major(mounted) != 0 || devices.size() > 1) {
+            if (!ids)
+                ids = uuids();
+            for (dev_t d : devices)
+                if (ids->contains(d))
+                    uuid = ids->value(d);
+        }
+        if (!uuid.isEmpty()) {
+            out.insert(folder, QStringLiteral("uuid %1 %2").arg(uuid, found->root));
+            continue;
+        }
+        // Without a UUID: a block device by its own number, a share by its address (its device
+        // number is given anew at each mount), anything else (a tmpfs) by the number of this mount.
+        QString number = found->device;
+        if (devices.size() > 1)
+            number = QStringLiteral("%1:%2").arg(major(devices.back())).arg(minor(devices.back()));
+        else if (major(mounted) == 0 && isShare(found->source, found->type))
+            number = QStringLiteral("nät");
+        out.insert(folder,
+                   QStringLiteral("enhet %1 %2 %3 %4").arg(number, found->source, found->type, found->root));
+    }
+    return out;
+}
+
+QStringList foldersOnAnotherDisk(const QStringList& folders) {
+    QHash<QString, dev_t> devices;
+    auto deviceOf = [&](const QString& folder, bool& ok) -> dev_t {
+        const auto it = devices.constFind(folder);
+        if (it != devices.constEnd()) {
+            ok = true;
+            return *it;
+        }
+        struct stat st {};
+        ok = ::stat(QFile::encodeName(folder).constData(), &st) == 0;
+        if (ok)
+            devices.insert(folder, st.st_dev);
+        return st.st_dev;
+    };
+    QStringList out;
+    for (const QString& folder : folders) {
+        const QString f = withoutTrailingSeparator(folder);
+        const qsizetype cut = f.lastIndexOf(QLatin1Char('/'));
+        if (!f.startsWith(QLatin1Char('/')) || cut < 0 || f.size() < 2)
+            continue;
+        bool ok = false, parentOk = false;
+        const dev_t own = deviceOf(f, ok);
+        const dev_t parent = deviceOf(cut == 0 ? QStringLiteral("/") : f.left(cut), parentOk);
+        if (ok && parentOk && own != parent)
+            out << folder;
+    }
+    return out;
+}
+
+} // namespace platform

@@ -1,0 +1,285 @@
+// A source folder that is a disk of its own, replaced or swapped for another disk: the job knows
+// the disk it backed up and leaves another one out, and without that memory the emptiness test
+// and the bound on what one mirror deletes keep the backup.
+#include "flow_support.h"
+
+#include <QLabel>
+#include <sys/mount.h>
+
+namespace {
+
+// A tmpfs of its own, made in a hidden pool and moved to where it is plugged in; unmounted
+// wherever it is when the object goes.
+class Disk {
+  public:
+    Disk(const QString& pool, const QString& label) : at_(pool + '/' + label) {
+        testutil::makeDir(at_);
+        real_ =
+            ::mount(label.toUtf8().constData(), QFile::encodeName(at_).constData(), "tmpfs", 0, nullptr) == 0;
+    }
+    ~Disk() {
+        if (real_)
+            ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
+    }
+    Disk(const Disk&) = delete;
+    Disk& operator=(const Disk&) = delete;
+    bool real() const { return real_; }
+    const QString& at() const { return at_; }
+    bool moveTo(const QString& to) {
+        testutil::makeDir(to);
+        if (::mount(QFile::encodeName(at_).constData(), QFile::encodeName(to).constData(), nullptr, MS_MOVE,
+                    nullptr) != 0)
+            return false;
+        at_ = to;
+        return true;
+    }
+
+  private:
+    QString at_;
+    bool real_ = false;
+};
+
+class SourceDisksFlow : public FlowTest {
+  protected:
+    void SetUp() override {
+        FlowTest::SetUp();
+        pool_ = work("pool");
+        foton_ = src_ + "/Foton";
+        testutil::writeFile(src_ + "/a.txt", "a", old_);
+        testutil::makeDir(foton_);
+    }
+    // A disk with twelve photos, plugged in at the Foton folder and backed up by a mirroring run
+    // of the job, which rescans its folders before each run.
+    std::unique_ptr<Disk> backedUpDisk() {
+        auto disk = std::make_unique<Disk>(pool_, "fotodisk");
+        if (!disk->real() || !disk->moveTo(foton_))
+            return nullptr;
+        for (int i = 0; i < 12; ++i)
+            testutil::writeFile(foton_ + QStringLiteral("/bild%1.jpg").arg(i), "foto", old_);
+        testutil::JobSpec j = job("Jobb");
+        j.options[0] = "JA";
+        testutil::writeJob(path("Listor"), j);
+        EXPECT_FALSE(run("Jobb", true)->runHadErrors()) << logText().toStdString();
+        EXPECT_EQ(testutil::treeFiles(target("Foton")).size(), 12) << logText().toStdString();
+        return disk;
+    }
+    bool unattendedRun() {
+        frmutförbackup* w = openBackupWindow("Jobb");
+        w->chksync->setChecked(true);
+        w->commandline();
+        return w->runHadErrors();
+    }
+    QString otherDiskLine() const {
+        return "FEL: Mappen saknas eller är en annan disk än förra gången jobbet kördes, och den "
+               "säkerhetskopierades inte: " +
+               foton_;
+    }
+    QString pool_, foton_;
+};
+
+#define NEED_MOUNTS(disk)                                                                                    \
+    if (!(disk))                                                                                             \
+    GTEST_SKIP() << "tmpfs cannot be mounted and moved here"
+
+// Known by what it remembers: a new empty disk in place of the one that died, and a clone with an
+// older photo and without the newest swapped in, are left out (nothing copied to their backup,
+// nothing deleted from it), said and counted; a by-hand run asks, and a disk accepted there is
+// the job's from then on. The same disk moved away and back is mirrored as before.
+TEST_F(SourceDisksFlow, AnotherDiskAtASourceFolderIsLeftOutOfTheRun) {
+    enum class Swap { NewEmptyDisk, Clone, SameDiskBack };
+    struct Case {
+        const char* name;
+        Swap swap;
+        bool byHand;
+        bool accept; // by hand: the other disk is the job's now
+    };
+    const Case cases[] = {
+        {"a new empty disk, unattended", Swap::NewEmptyDisk, false, false},
+        {"a clone swapped in, by hand, not accepted", Swap::Clone, true, false},
+        {"a clone accepted by hand", Swap::Clone, true, true},
+        {"the same disk moved away and back", Swap::SameDiskBack, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(src_).removeRecursively();
+        QDir(dst_).removeRecursively();
+        testutil::makeDir(dst_);
+        QFile::remove(path("Listor/Jobb.011"));
+        QFile::remove(path("log.txt"));
+        testutil::writeFile(src_ + "/a.txt", "a", old_);
+        auto disk = backedUpDisk();
+        NEED_MOUNTS(disk);
+        // The user edits a photo on the disk and adds one; the backup gets both.
+        testutil::writeFile(foton_ + "/bild0.jpg", "redigerad", old_.addDays(10));
+        testutil::writeFile(foton_ + "/ny.jpg", "ny", old_.addDays(10));
+        ASSERT_FALSE(run("Jobb", true)->runHadErrors()) << logText().toStdString();
+        ASSERT_TRUE(testutil::readLines(path("Listor/Jobb.011")).join('\n').contains(foton_));
+        const auto backup = snapshot(target("Foton"));
+        QFile::remove(src_ + "/a.txt"); // the rest of the job is mirrored all the same
+
+        std::unique_ptr<Disk> other;
+        if (c.swap == Swap::SameDiskBack) {
+            ASSERT_TRUE(disk->moveTo(pool_ + "/borta"));
+            ASSERT_TRUE(disk->moveTo(foton_));
+            QFile::remove(foton_ + "/bild5.jpg");
+        } else {
+            ASSERT_TRUE(disk->moveTo(pool_ + "/borta"));
+            other = std::make_unique<Disk>(pool_, "annan");
+            ASSERT_TRUE(other->real() && other->moveTo(foton_));
+            if (c.swap == Swap::NewEmptyDisk) {
+                testutil::makeDir(foton_ + "/lost+found");
+            } else {
+                for (int i = 0; i < 12; ++i)
+                    testutil::writeFile(foton_ + QStringLiteral("/bild%1.jpg").arg(i), "foto", old_);
+            }
+        }
+        QFile::remove(path("log.txt"));
+        bool errors = false;
+        if (c.byHand) {
+            frmutförbackup* w = openBackupWindow("Jobb");
+            w->chksync->setChecked(true);
+            dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);
+            dialogs().expectMessage("Mappen\r\n" + foton_ + "\r\när en annan disk än förra gången",
+                                    c.accept ? platform::Answer::Ok : platform::Answer::Cancel);
+            dialogs().expectWindow("frmklarbackup");
+            w->cmdkörbackup2->click();
+            errors = w->runHadErrors();
+        } else {
+            errors = unattendedRun();
+        }
+        EXPECT_FALSE(QFile::exists(target("a.txt"))) << logText().toStdString();
+        const bool leftOut = c.swap != Swap::SameDiskBack && !c.accept;
+        EXPECT_EQ(errors, leftOut) << logText().toStdString();
+        EXPECT_EQ(log().contains(otherDiskLine()), leftOut) << logText().toStdString();
+        if (leftOut) {
+            EXPECT_EQ(snapshot(target("Foton")), backup) << logText().toStdString();
+            // And again at the next run: the memory still names the job's own disk.
+            EXPECT_TRUE(unattendedRun());
+            EXPECT_EQ(snapshot(target("Foton")), backup) << logText().toStdString();
+        } else if (c.swap == Swap::SameDiskBack) {
+            EXPECT_FALSE(QFile::exists(target("Foton/bild5.jpg")));
+            EXPECT_EQ(testutil::treeFiles(target("Foton")).size(), 12);
+        } else {
+            EXPECT_FALSE(QFile::exists(target("Foton/ny.jpg"))) << logText().toStdString();
+            EXPECT_FALSE(unattendedRun()) << logText().toStdString(); // the job's disk now
+        }
+    }
+}
+
+// The main folder itself is on the disk: below its mount point, or reached through a link. A new
+// disk swapped in is left out unattended; the same disk back is backed up as before.
+TEST_F(SourceDisksFlow, AMainFolderOnADiskIsKnownByItsDiskToo) {
+    for (const bool throughLink : {false, true}) {
+        for (const bool sameDisk : {false, true}) {
+            SCOPED_TRACE(std::string(throughLink ? "through a link" : "below the mount point") +
+                         (sameDisk ? ", the same disk" : ", another disk"));
+            QDir(dst_).removeRecursively();
+            testutil::makeDir(dst_);
+            QFile::remove(path("Listor/Jobb.011"));
+            const QString mountAt = work("media/DISK");
+            auto disk = std::make_unique<Disk>(pool_, "fotodisk");
+            NEED_MOUNTS(disk->real() && disk->moveTo(mountAt));
+            const QString onDisk = mountAt + "/Foton";
+            QFile::remove(work("Länk"));
+            QFile::link(onDisk, work("Länk"));
+            src_ = throughLink ? work("Länk") : onDisk;
+            for (int i = 0; i < 3; ++i)
+                testutil::writeFile(onDisk + QStringLiteral("/bild%1.jpg").arg(i), "foto", old_);
+            testutil::writeJob(path("Listor"), job("Jobb"));
+            ASSERT_FALSE(unattendedRun()) << logText().toStdString();
+            const auto backup = snapshot(dst_);
+            ASSERT_EQ(backup.size(), 3);
+            ASSERT_TRUE(disk->moveTo(pool_ + "/borta"));
+            std::unique_ptr<Disk> other;
+            if (sameDisk) {
+                ASSERT_TRUE(disk->moveTo(mountAt));
+            } else {
+                other = std::make_unique<Disk>(pool_, "annan");
+                ASSERT_TRUE(other->moveTo(mountAt));
+                testutil::writeFile(onDisk + "/bild0.jpg", "en annan", old_.addDays(-5));
+            }
+            QFile::remove(onDisk + "/bild2.jpg");
+            QFile::remove(path("log.txt"));
+            EXPECT_EQ(unattendedRun(), !sameDisk) << logText().toStdString();
+            const QString line =
+                "FEL: Mappen saknas eller är en annan disk än förra gången jobbet kördes, och "
+                "den säkerhetskopierades inte: " +
+                src_;
+            EXPECT_EQ(log().contains(line), !sameDisk) << logText().toStdString();
+            if (sameDisk)
+                EXPECT_EQ(snapshot(dst_).size(), 2);
+            else
+                EXPECT_EQ(snapshot(dst_), backup);
+            src_ = work("Källa");
+        }
+    }
+}
+
+// Without memory (a job duplicated, the first run after an update), a disk replaced by a new one
+// or not mounted: a new file system's lost+found, a trash folder and hidden files do not make a
+// source folder anything but empty, and two stray files leave it to the bound, which an
+// unattended run does not pass. With the disk there, a deleted photo goes from the backup.
+TEST_F(SourceDisksFlow, WithoutMemoryANewOrMissingDiskKeepsItsBackup) {
+    const QString byEmptiness = "FEL: Mappen saknas eller är inte ansluten (den är tom men dess backup "
+                                "innehåller filer) och speglades inte: " +
+                                foton_;
+    struct Case {
+        const char* name;
+        bool unplug;
+        QStringList folders, files; // what the new disk or the bare mount point holds
+        QString line;
+    };
+    const Case cases[] = {
+        {"a new disk", false, {"lost+found"}, {}, byEmptiness},
+        {"a trash on the bare mount point", true, {".Trash-1000"}, {".directory"}, byEmptiness},
+        {"two stray files on the bare mount point",
+         true,
+         {},
+         {"LÄSMIG.txt", "anteckning.txt"},
+         "FEL: Huvudmappen speglades inte, eftersom speglingen skulle ha raderat 12 av 13 filer i dess "
+         "backup, mer än hälften: " +
+             src_},
+        {"the disk there, a photo deleted", false, {}, {}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(src_).removeRecursively();
+        QDir(dst_).removeRecursively();
+        testutil::makeDir(dst_);
+        QFile::remove(path("Listor/Jobb.011"));
+        testutil::writeFile(src_ + "/a.txt", "a", old_);
+        auto disk = backedUpDisk();
+        NEED_MOUNTS(disk);
+        const auto backup = snapshot(dst_);
+        std::unique_ptr<Disk> other;
+        if (c.line.isEmpty()) {
+            QFile::remove(foton_ + "/bild5.jpg");
+        } else {
+            ASSERT_TRUE(disk->moveTo(pool_ + "/borta"));
+            if (!c.unplug) {
+                other = std::make_unique<Disk>(pool_, "ny");
+                ASSERT_TRUE(other->real() && other->moveTo(foton_));
+            }
+            for (const QString& f : c.folders)
+                testutil::makeDir(foton_ + '/' + f);
+            for (const QString& f : c.files)
+                testutil::writeFile(foton_ + '/' + f, "", old_);
+        }
+        QFile::remove(path("Listor/Jobb.011"));
+        QFile::remove(path("log.txt"));
+        const bool errors = unattendedRun();
+        if (c.line.isEmpty()) {
+            EXPECT_FALSE(errors) << logText().toStdString();
+            EXPECT_FALSE(QFile::exists(target("Foton/bild5.jpg")));
+            continue;
+        }
+        EXPECT_TRUE(errors);
+        EXPECT_TRUE(log().contains(c.line)) << logText().toStdString();
+        auto kept = snapshot(dst_);
+        for (const QString& f : c.files)
+            kept.remove(src_.mid(1) + "/Foton/" + f);
+        EXPECT_EQ(kept, backup) << logText().toStdString();
+    }
+}
+
+} // namespace
