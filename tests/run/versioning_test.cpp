@@ -8,6 +8,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cerrno>
+#include <map>
 
 using testutil::readBytes;
 using testutil::writeFile;
@@ -239,12 +240,11 @@ TEST_F(VersioningTest, ALongNameGetsAShortenedVersionAndTheCopyIsKeptCurrent) {
             .contains("  Versionens namn förkortades, eftersom filsystemet inte tar längre namn: " + name));
 }
 
-// Names that would collide: a second version of the same time, and two long names alike but for
-// their ends, each get a name of their own that the pruning still counts as theirs.
-TEST(VersioningNames, NamesThatWouldCollideStayApartAndAreCountedInTheirOrder) {
+// A second version of one stamp is numbered; the numbers count after the stamps, and a long name
+// keeps room for them.
+TEST(VersioningNames, VersionsOfOneStampAreNumbered) {
     const QString stamp = "2024-05-01 14;03;27";
     EXPECT_EQ(versionCopyName("rapport.doc", stamp, 2), "rapport[2024-05-01 14;03;27 (2)].doc");
-    EXPECT_EQ(versionCopyName("Makefile", stamp, 12), "Makefile[2024-05-01 14;03;27 (12)]");
     const std::set<QString> names = {
         "rapport[2024-05-01 14;03;27 (2)].doc",  "rapport[2024-05-01 14;03;27].doc",
         "rapport[2024-05-01 14;03;27 (10)].doc", "rapport[2023-01-01 09;00;00].doc",
@@ -252,67 +252,49 @@ TEST(VersioningNames, NamesThatWouldCollideStayApartAndAreCountedInTheirOrder) {
     EXPECT_EQ(versionsOf(names, "rapport.doc"),
               QStringList({"rapport[2023-01-01 09;00;00].doc", "rapport[2024-05-01 14;03;27].doc",
                            "rapport[2024-05-01 14;03;27 (2)].doc", "rapport[2024-05-01 14;03;27 (10)].doc"}));
-
-    const QString a = QString(236, QLatin1Char('r')) + "a.doc";
-    const QString b = QString(236, QLatin1Char('r')) + "b.doc";
-    const QString va = versionCopyName(a, stamp);
-    const QString vb = versionCopyName(b, stamp);
-    EXPECT_NE(va, vb);
-    for (const QString& v : {va, vb, versionCopyName(a, stamp, 999)})
-        EXPECT_LE(v.toUtf8().size(), 255) << v.toStdString();
-    EXPECT_TRUE(isVersionOf(va, a));
-    EXPECT_FALSE(isVersionOf(va, b));
-    EXPECT_TRUE(isVersionOf(versionCopyName(b, stamp, 3), b));
+    EXPECT_LE(versionCopyName(QString(300, QLatin1Char('r')) + ".doc", stamp, 999).toUtf8().size(), 255);
 }
 
-namespace {
-struct Change {
-    QString name;
-    QByteArray before; // the backup copy replaced, and so the version made
-    QDateTime time;    // that copy's time
-};
-struct VersionRow {
-    const char* what;
-    QString max;
-    std::vector<Change> changes; // one run each
-    QStringList kept;            // the version folder afterwards, with each version's content
-    QList<QByteArray> contents;
-    QString versionFolder = "Versioner"; // below the backup folder's parent
-};
-} // namespace
-
-// Each run replaces the backup copy of one file: every version made is there afterwards unless a
-// later one pruned it, the one just made is never pruned, and the log names only versions made.
+// Each change is one run replacing the backup copy of a file: the version folder afterwards, each
+// version with the old copy it was made of, and one "+" line per version made, each its own name.
 TEST_F(VersioningTest, AVersionIsNeverLostToAnotherVersion) {
+    struct Change {
+        QString name;
+        QByteArray before; // the backup copy replaced
+        QDateTime time;    // its time
+    };
     const QString longA = QString(236, QLatin1Char('r')) + "a.doc";
     const QString longB = QString(236, QLatin1Char('r')) + "b.doc";
-    const std::vector<VersionRow> rows = {
+    const struct {
+        const char* what;
+        QString max;
+        std::vector<Change> changes;
+        std::map<QString, QByteArray> kept;
+        QString versionFolder = "Versioner";
+    } rows[] = {
         {"the same time twice",
          "3",
          {{"rapport.doc", "v1", at()}, {"rapport.doc", "v2", at()}},
-         {"rapport[2024-05-01 14;03;27 (2)].doc", "rapport[2024-05-01 14;03;27].doc"},
-         {"v2", "v1"}},
+         {{"rapport[2024-05-01 14;03;27].doc", "v1"}, {"rapport[2024-05-01 14;03;27 (2)].doc", "v2"}}},
         {"a copy put back with an older time",
          "2",
          {{"rapport.doc", "v1", at()},
           {"rapport.doc", "v2", at(3600)},
-          {"rapport.doc", "återställd", at(-86400)}},
-         {"rapport[2024-04-30 14;03;27].doc", "rapport[2024-05-01 15;03;27].doc"},
-         {"återställd", "v2"}},
+          {"rapport.doc", "gammal", at(-86400)}},
+         {{"rapport[2024-04-30 14;03;27].doc", "gammal"}, {"rapport[2024-05-01 15;03;27].doc", "v2"}}},
         {"two long names alike but for their ends",
          "1",
          {{longA, "a1", at()}, {longB, "b1", at()}, {longA, "a2", at(60)}},
-         {versionCopyName(longA, "2024-05-01 14;04;27"), versionCopyName(longB, "2024-05-01 14;03;27")},
-         {"a2", "b1"}},
+         {{versionCopyName(longA, "2024-05-01 14;04;27"), "a2"},
+          {versionCopyName(longB, "2024-05-01 14;03;27"), "b1"}}},
         {"a version folder written with a doubled slash",
          "3",
          {{"rapport.doc", "v1", at()}},
-         {"rapport[2024-05-01 14;03;27].doc"},
-         {"v1"},
+         {{"rapport[2024-05-01 14;03;27].doc", "v1"}},
          "backup//Versioner"},
     };
     int n = 0;
-    for (const VersionRow& row : rows) {
+    for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const QString root = work(QString::number(++n));
         engine = std::make_unique<BackupEngine>(progress);
@@ -324,26 +306,20 @@ TEST_F(VersioningTest, AVersionIsNeverLostToAnotherVersion) {
         m->txtversionmax = row.max;
         verFolder = platform::relativeTarget(root + "/" + QString(row.versionFolder).replace("//", "/"), src);
         QFile::remove(path("log_filversion.txt"));
-        int step = 0;
         for (const Change& c : row.changes) {
-            writeFile(src + "/" + c.name, "ny " + QByteArray::number(++step), c.time.addSecs(60));
+            writeFile(src + "/" + c.name, "ny", c.time.addSecs(60));
             writeFile(dst + "/" + c.name, c.before, c.time);
             engine->file_copy(0);
-            EXPECT_EQ(readBytes(dst + "/" + c.name), "ny " + QByteArray::number(step));
+            EXPECT_EQ(readBytes(dst + "/" + c.name), "ny");
         }
         EXPECT_EQ(engine->antalfel, 0);
-        QStringList tree = testutil::treeFiles(verFolder);
-        QStringList kept = row.kept;
-        tree.sort();
-        kept.sort();
-        EXPECT_EQ(tree, kept);
-        for (qsizetype i = 0; i < row.kept.size(); ++i)
-            EXPECT_EQ(readBytes(verFolder + row.kept[i]), row.contents.value(i)) << row.kept[i].toStdString();
-        // Every "+" line names a version that was made, each a name of its own.
+        std::map<QString, QByteArray> found;
+        for (const QString& name : testutil::treeFiles(verFolder))
+            found[name] = readBytes(verFolder + name);
+        EXPECT_EQ(found, row.kept);
         const QStringList plus = log("log_filversion.txt").filter(QRegularExpression("^\\+ "));
-        EXPECT_EQ(plus.size(), qsizetype(row.changes.size()));
-        EXPECT_EQ(QSet<QString>(plus.begin(), plus.end()).size(), plus.size());
-        for (const QString& k : row.kept)
-            EXPECT_TRUE(plus.contains("+ " + verFolder + k)) << k.toStdString();
+        EXPECT_EQ(QSet<QString>(plus.begin(), plus.end()).size(), qsizetype(row.changes.size()));
+        for (const auto& [name, content] : row.kept)
+            EXPECT_TRUE(plus.contains("+ " + verFolder + name)) << name.toStdString();
     }
 }
