@@ -266,6 +266,16 @@ FileInfo fileInfoIn(int folder, const QString& path) {
     return infoAt(enc(lastPiece(path)), folder);
 }
 
+int statusErrorIn(int folder, const QString& path) {
+    if (const int fault = faultFor(path))
+        return fault;
+    struct stat st {};
+    if (::fstatat(folder < 0 ? AT_FDCWD : folder, enc(folder < 0 ? path : lastPiece(path)).constData(), &st,
+                  AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    return errno == ENOENT ? 0 : errno;
+}
+
 namespace {
 // The kind of what `path` leads to (links followed); 0 when there is nothing.
 mode_t followedKind(const QString& path) {
@@ -1437,9 +1447,14 @@ QString moveToTrash(const QString& path, const FileInfo* expected) {
         throw RunError{kTargetChanged,
                        QStringLiteral("Målfilen ändrades under kopieringen och ersattes inte")};
     }
-    // The result is checked: the path must really be gone.
-    if (::lstat(enc(p).constData(), &lst) == 0)
+    // The result is checked: the path must really be gone. A file saved there meanwhile, after
+    // the old one went, is the user's: it stays, and the copy is not put in its place.
+    if (::lstat(enc(p).constData(), &lst) == 0) {
+        if (expected)
+            throw RunError{kTargetChanged,
+                           QStringLiteral("Målfilen ändrades under kopieringen och ersattes inte")};
         throwError(75);
+    }
     return inTrash;
 }
 

@@ -47,6 +47,9 @@ FileInfo fileInfo(const QString& path);
 // The same for the entry named as `path`'s last piece in the opened folder `folder` (fileInfo of
 // `path` where `folder` is -1). The fault hook goes by `path`.
 FileInfo fileInfoIn(int folder, const QString& path);
+// Why the status of the entry fileInfoIn reads could not be read: an errno, or 0 when it was read
+// or nothing is there. The fault hook goes by `path`.
+int statusErrorIn(int folder, const QString& path);
 bool fileExists(const QString& path);   // a regular file (or a link to one)
 bool folderExists(const QString& path); // a folder (or a link to one)
 qint64 fileTime(const QString& path);   // throws 53 when missing

@@ -155,7 +155,12 @@ RestoreEngine::Result RestoreEngine::scan(const std::vector<char>& marks, const 
                 // Named, and the other folders are scanned all the same.
                 if (e.number == 61)
                     throw;
-                noteUnreadable(folder, e);
+                // The listing may have met it already: one folder, one error.
+                const QString named = platform::withoutTrailingSeparator(folder);
+                if (std::none_of(unreadable.begin(), unreadable.end(), [&](const Unreadable& u) {
+                        return u.folder && platform::withoutTrailingSeparator(u.path) == named;
+                    }))
+                    noteUnreadable(folder, e);
                 folderBar += folderStep;
                 continue;
             }

@@ -118,8 +118,9 @@ bool isDatedVersionCopy(const QString& fileName) {
     const qsizetype open = fileName.lastIndexOf('[');
     if (open < 0)
         return false;
-    const qsizetype close = open + 20;
-    if (close >= fileName.size() || fileName[close] != ']')
+    // After the stamp, a second version of the same stamp carries its number.
+    const qsizetype close = fileName.indexOf(']', open + 20);
+    if (close < 0)
         return false;
     return isVersionOf(fileName, fileName.left(open) + fileName.mid(close + 1));
 }

@@ -742,7 +742,9 @@ void BackupEngine::nameTaken(const platform::FileEntry& f, const QString& source
                    platform::FileEntry{f.name, now.size, now.mtime, false}, true);
         return;
     }
-    handleCopyError(platform::runErrorFromErrno(EEXIST), source, target);
+    // A name whose status cannot be read (an I/O error) is said as that, not as a file there.
+    const int unreadable = now.exists ? 0 : platform::statusErrorIn(targetFd(), target);
+    handleCopyError(platform::runErrorFromErrno(unreadable ? unreadable : EEXIST), source, target);
 }
 
 bool isLeftoverCopyName(const QString& name) {

@@ -244,6 +244,8 @@ class BackupEngine {
     bool versionshantering(const QString& targetPath, int index);
     // The same, for a file whose source lay in `sourceFolder`.
     bool keepVersion(const QString& targetPath, const QString& sourceFolder);
+    // Reads the names of the version folder `folder` into the cache, unless they are there.
+    void loadVersionNames(const QString& folder, bool simulated);
 
     // Log lines are gathered and appended in one go; every procedure above flushes before it
     // returns. Throws RunError when a log cannot be written.

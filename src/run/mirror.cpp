@@ -121,6 +121,28 @@ bool fileLike(const OwnTree::Entry& e) {
     return !e.refused && (e.kind == Kind::File || e.kind == Kind::Link);
 }
 
+// A temporary file of the program's own that a killed copy left (a link is never one): no copy of
+// a source, so it goes without a word, uncounted, never into the trash.
+bool ownLeftover(const OwnTree::Entry& e) {
+    return e.kind == Kind::File && platform::isCopyTemporaryName(e.name);
+}
+
+void removeQuietly(const OwnTree& tree, const OwnTree::Folder& folder, const OwnTree::Entry& e,
+                   const QString& path) {
+    try {
+        tree.removeIn(folder, e.raw, path, {});
+    } catch (const platform::RunError&) {
+        // Tried again at the next pass.
+    }
+}
+
+// Removes the program's own leftovers in `folder` before the folder goes as a whole.
+void removeOwnLeftovers(const OwnTree& tree, const OwnTree::Folder& folder, const QString& path) {
+    for (const OwnTree::Entry& e : tree.entries(folder))
+        if (ownLeftover(e))
+            removeQuietly(tree, folder, e, slash(path) + e.name);
+}
+
 } // namespace
 
 bool Mirror::keptFolder(const platform::FolderId& id) const {
@@ -884,6 +906,11 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                         if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
                             sf = Presence::Present;
                     }
+                    if (sf == Presence::Absent && ownLeftover(f)) {
+                        if (!simulate)
+                            removeQuietly(tree, here, f, slash(folder) + f.name);
+                        continue;
+                    }
                     // A file of the source seen here already tells it is not a bare mount point.
                     if (sf == Presence::Present && !f.name.startsWith(QLatin1Char('.')))
                         sourceHolds = true;
@@ -932,11 +959,14 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                     break;
             } else if (there == Presence::Absent && i != 0 && !holdsKept(folder) && !heldAbove(i)) {
                 bool done = true;
+                if (!simulate)
+                    removeOwnLeftovers(tree, here, folder);
                 if (simulate || toTrash) {
                     long fileCount = 0;
                     double mb = 0;
                     for (const OwnTree::Entry& e : tree.entries(here)) {
-                        if (!fileLike(e) || (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)))
+                        if (!fileLike(e) || ownLeftover(e) ||
+                            (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)))
                             continue;
                         ++fileCount;
                         mb += double(std::max<qint64>(tree.sizeIn(here, e.raw), 0)) / 1000.0 / 1000.0;

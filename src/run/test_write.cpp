@@ -10,29 +10,43 @@
 #include "run/run_plan.h"
 
 #include <QFile>
+#include <cerrno>
 
 QString testFileName() {
     return QStringLiteral("_tamrelbackuptestfil.test");
 }
 
-bool writeTestFile(const QString& folder) {
+bool writeTestFile(const QString& folder, int* error) {
+    int ignored = 0;
+    int& why = error ? *error : ignored;
+    why = ENOENT;
     // A relative path would land wherever the program happens to run.
     if (!folder.startsWith('/') || !platform::volumePresent(folder))
         return false;
     const QString path = platform::joinPath(folder, testFileName());
-    if (platform::faultFor(path))
+    if (const int fault = platform::faultFor(path)) {
+        why = fault;
         return false;
+    }
     // A link of that name is removed, never written through.
     if (platform::fileInfo(path).isLink) {
         try {
             platform::removeFile(path);
         } catch (const platform::RunError&) {
+            why = EACCES;
             return false;
         }
     }
     QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // Why, from a file of the program's own: a folder that is not there, or one that takes
+        // no file (write-protected, a disk mounted read-only).
+        why = platform::folderWriteError(folder);
+        if (why == 0)
+            why = EIO;
         return false;
+    }
+    why = 0;
     f.close();
     try {
         platform::removeFile(path);
@@ -122,7 +136,8 @@ void BackupEngine::provskriv_tillbackupmapp() {
         if (!note.isEmpty())
             listsaknadenhet << note;
         const QString folder = m.txtbackupmapp;
-        if (writeTestFile(folder)) {
+        int writeError = 0;
+        if (writeTestFile(folder, &writeError)) {
             // A folder replaced while it was checked is not the one approved: its mirror refuses.
             approvedBackupFolders[i] = platform::folderId(folder) == checked
                                            ? checked
@@ -138,7 +153,9 @@ void BackupEngine::provskriv_tillbackupmapp() {
         // gone, most likely with the disk or share it was on.
         const QString where = platform::withoutTrailingSeparator(folder) + QStringLiteral(" för jobbet ") +
                               progress_.jobText(i);
-        if (platform::folderExists(folder))
+        // A folder that is there but takes no file: said so, never taken for one that is missing.
+        const bool there = writeError != ENOENT && writeError != ENOTDIR;
+        if (there)
             unwritableJobs << QStringLiteral("Det gick inte att skriva i backupmappen ") + where +
                                   QLatin1Char('.');
         else
@@ -146,7 +163,18 @@ void BackupEngine::provskriv_tillbackupmapp() {
                                   (drivePresent ? QString()
                                    : network    ? QStringLiteral(" Är nätverksmappen åtkomlig?")
                                                 : QStringLiteral(" Är disken ansluten?"));
-        if (drivePresent) {
+        if (drivePresent && there) {
+            // A disk mounted read-only refuses as a write-protected folder does.
+            const platform::RunError e =
+                platform::runErrorFromErrno(writeError == EROFS ? EACCES : writeError);
+            listsaknadenhet << QStringLiteral("FEL: Det gick inte att skriva i backupmappen ") + folder +
+                                   QStringLiteral(" för jobb ''") + progress_.jobText(i) +
+                                   QStringLiteral("'' (Felkod ") + QString::number(e.number) + ' ' +
+                                   e.description + QStringLiteral(").");
+            countError();
+            if (!ignore)
+                anyFailed = true;
+        } else if (drivePresent) {
             listsaknadenhet << QStringLiteral("FEL: Backupmappen ") + folder +
                                    QStringLiteral(" saknas för jobb ''") + progress_.jobText(i) +
                                    QStringLiteral("''.");

@@ -8,14 +8,28 @@
 #include "platform/vb.h"
 #include "run/copy_engine.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QRegularExpression>
 #include <optional>
 
 using platform::RunError;
 
+namespace {
+// "/a//b/./c" as "/a/b/c": the same folder, written as the backup folder's own paths are.
+QString withoutEmptyPieces(const QString& path) {
+    if (!path.contains(QLatin1String("//")) && !path.contains(QLatin1String("/./")) &&
+        !path.endsWith(QLatin1String("/.")))
+        return path;
+    QStringList pieces = path.split('/');
+    pieces.removeIf([](const QString& p) { return p.isEmpty() || p == QLatin1String("."); });
+    const QString joined = pieces.join('/');
+    return path.startsWith('/') ? '/' + joined : joined;
+}
+} // namespace
+
 QString versionFolderPath(const QString& versionFolderSetting, const QString& sourceFolder) {
-    return platform::relativeTarget(versionFolderSetting, sourceFolder);
+    return platform::relativeTarget(withoutEmptyPieces(versionFolderSetting), sourceFolder);
 }
 
 QString versionStamp(qint64 mtime) {
@@ -41,6 +55,9 @@ NameParts splitName(const QString& fileName) {
 constexpr qsizetype kNameMax = 255;
 // What a version name adds to the file's: "[", the stamp and "]".
 constexpr qsizetype kStampBytes = 21;
+// What a shortened name keeps free for a number (" (999)") and adds for its hash ("~" and eight).
+constexpr qsizetype kNumberBytes = 6;
+constexpr qsizetype kHashBytes = 9;
 
 // The first code points of `text` that fit into `bytes` bytes of UTF-8.
 QString fitBytes(const QString& text, qsizetype bytes) {
@@ -67,14 +84,42 @@ NameParts versionParts(const QString& fileName) {
     const qsizetype extBytes = p.ext.isEmpty() ? 0 : 1 + p.ext.toUtf8().size();
     if (p.base.toUtf8().size() + kStampBytes + extBytes <= kNameMax)
         return p;
-    const qsizetype room = kNameMax - kStampBytes - extBytes;
+    // Names alike in all that is kept differ in the hash of the whole name.
+    const QString hash =
+        '~' + QString::fromLatin1(
+                  QCryptographicHash::hash(fileName.toUtf8(), QCryptographicHash::Sha1).toHex().left(8));
+    const qsizetype fixed = kStampBytes + kNumberBytes + kHashBytes;
+    const qsizetype room = kNameMax - fixed - extBytes;
     if (room >= 1) {
-        p.base = fitBytes(p.base, room);
+        p.base = fitBytes(p.base, room) + hash;
         return p;
     }
     p.base = fitBytes(p.base, 1);
-    p.ext = fitBytes(p.ext, kNameMax - kStampBytes - 1 - p.base.toUtf8().size());
+    p.ext = fitBytes(p.ext, kNameMax - fixed - 1 - p.base.toUtf8().size());
+    p.base += hash;
     return p;
+}
+
+bool shortened(const QString& fileName) {
+    const NameParts p = splitName(fileName);
+    const NameParts v = versionParts(fileName);
+    return p.base != v.base || p.ext != v.ext;
+}
+
+// The number of a version from what stands between its stamp and "]": nothing is the first,
+// " (n)" the n-th (n from 2, no leading zero); 0 where it is no version's.
+int versionNumber(QStringView rest) {
+    if (rest.isEmpty())
+        return 1;
+    if (rest.size() < 4 || !rest.startsWith(u" (") || !rest.endsWith(u')') || rest[2] == u'0')
+        return 0;
+    int n = 0;
+    for (const QChar c : rest.mid(2, rest.size() - 3)) {
+        if (c < u'0' || c > u'9' || n > kMostVersionsOfOneStamp)
+            return 0;
+        n = n * 10 + (c.unicode() - u'0');
+    }
+    return n >= 2 && n <= kMostVersionsOfOneStamp ? n : 0;
 }
 
 QString versionTail(const NameParts& p) {
@@ -118,9 +163,10 @@ class VersionRemover {
 };
 } // namespace
 
-QString versionCopyName(const QString& fileName, const QString& stamp) {
+QString versionCopyName(const QString& fileName, const QString& stamp, int number) {
     const NameParts p = versionParts(fileName);
-    return p.base + '[' + stamp + versionTail(p);
+    const QString n = number > 1 ? QStringLiteral(" (%1)").arg(number) : QString();
+    return p.base + '[' + stamp + n + versionTail(p);
 }
 
 bool versionedType(const QString& targetPath, const QString& typeList) {
@@ -135,25 +181,42 @@ bool versionedType(const QString& targetPath, const QString& typeList) {
     return false;
 }
 
-bool isVersionOf(const QString& candidate, const QString& fileName) {
+namespace {
+// The number of `candidate` as a version of the file whose version name parts are `p`; 0 when it
+// is none.
+int versionNumberOf(const QString& candidate, const NameParts& p) {
     static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d\\d-\\d\\d \\d\\d;\\d\\d;\\d\\d$"));
-    const NameParts p = versionParts(fileName);
-    const QString head = p.base + '[';
+    const qsizetype head = p.base.size() + 1;
     const QString tail = versionTail(p);
-    if (candidate.size() != head.size() + 19 + tail.size())
-        return false;
-    if (!candidate.startsWith(head) || !candidate.endsWith(tail))
-        return false;
-    return stamp.match(QStringView(candidate).mid(head.size(), 19)).hasMatch();
+    if (candidate.size() < head + 19 + tail.size() || !candidate.startsWith(p.base) ||
+        candidate[head - 1] != u'[' || !candidate.endsWith(tail))
+        return 0;
+    if (!stamp.match(QStringView(candidate).mid(head, 19)).hasMatch())
+        return 0;
+    return versionNumber(QStringView(candidate).mid(head + 19, candidate.size() - head - 19 - tail.size()));
+}
+} // namespace
+
+bool isVersionOf(const QString& candidate, const QString& fileName) {
+    return versionNumberOf(candidate, versionParts(fileName)) > 0;
 }
 
 QStringList versionsOf(const std::set<QString>& names, const QString& fileName) {
-    const QString head = versionParts(fileName).base + '[';
-    QStringList out;
+    const NameParts p = versionParts(fileName);
+    const QString head = p.base + '[';
+    std::vector<std::pair<int, QString>> found;
     for (auto it = names.lower_bound(head); it != names.end() && it->startsWith(head); ++it)
-        if (isVersionOf(*it, fileName))
-            out << *it;
-    // Same head and tail: the names sort by their stamps, oldest first.
+        if (const int n = versionNumberOf(*it, p))
+            found.emplace_back(n, *it);
+    // Same head: the stamps compare as the names' texts after it, then the numbers.
+    const qsizetype at = head.size();
+    std::stable_sort(found.begin(), found.end(), [at](const auto& a, const auto& b) {
+        const int c = QStringView(a.second).mid(at, 19).compare(QStringView(b.second).mid(at, 19));
+        return c != 0 ? c < 0 : a.first < b.first;
+    });
+    QStringList out;
+    for (auto& f : found)
+        out << std::move(f.second);
     return out;
 }
 
@@ -166,6 +229,30 @@ int versionsToKeep(const QString& maxText) {
     const long long v = t.left(qMin<qsizetype>(i, 9)).toLongLong(&ok);
     // Keeping none would delete the copy just made.
     return ok && v >= 1 ? int(v) : 1;
+}
+
+void BackupEngine::loadVersionNames(const QString& folder, bool simulated) {
+    if (versionCacheValid_ && versionFolderCached_ == folder)
+        return;
+    versionNames_.clear();
+    QStringList leftovers;
+    try {
+        for (const QString& name : platform::listFileNames(folder)) {
+            versionNames_.insert(name);
+            if (platform::isCopyTemporaryName(name))
+                leftovers << name;
+        }
+    } catch (const RunError&) {
+        // A version folder that does not exist yet holds no versions.
+    }
+    // A version copy killed half-way left its temporary file: the folder is the program's.
+    if (!simulated && !leftovers.isEmpty()) {
+        platform::removeLeftoverTemporaries(folder, leftovers);
+        for (const QString& name : leftovers)
+            versionNames_.erase(name);
+    }
+    versionFolderCached_ = folder;
+    versionCacheValid_ = true;
 }
 
 bool BackupEngine::versionshantering(const QString& targetPath, int index) {
@@ -215,52 +302,59 @@ bool BackupEngine::keepVersion(const QString& targetPath, const QString& source)
             backupFolders().make(folder);
         const QString fileName = platform::lastPiece(targetPath);
         // A copy whose time the disk did not keep is named by the time it stands for.
-        copyName = versionCopyName(fileName,
-                                   versionStamp(copyTimes().standsFor(targetPath, old().size, old().mtime)));
+        const QString stamp = versionStamp(copyTimes().standsFor(targetPath, old().size, old().mtime));
+        loadVersionNames(folder, simulated);
+        // A version of the same stamp as one there (two saves within a second, a copy put back)
+        // gets the next number: no version ever takes another's place.
+        int number = 1;
+        const auto nextFree = [&] {
+            while (versionNames_.count(versionCopyName(fileName, stamp, number)) &&
+                   number < kMostVersionsOfOneStamp)
+                ++number;
+            copyName = versionCopyName(fileName, stamp, number);
+        };
+        nextFree();
         if (!simulated) {
             // Written through the version folder's handle, from the folder it lies in of the job's.
+            const QString backup = withoutEmptyPieces(m.txtbackupmapp);
             const QString root =
-                platform::isSameOrBelow(folder, m.txtbackupmapp) ? m.txtbackupmapp : m.txtversionmapp;
+                platform::isSameOrBelow(folder, backup) ? backup : withoutEmptyPieces(m.txtversionmapp);
             platform::RunError refused;
             const auto into = versionFolders_.open(root, folder, true, refused);
             if (!into)
                 throw refused;
-            platform::copyKeepTime(targetPath, folder + copyName, {}, {}, nullptr, nullptr, into->fd());
+            static const platform::FileInfo nothing{};
+            for (;;) {
+                try {
+                    // Never over a file of that name: one that came meanwhile is another version.
+                    platform::copyKeepTime(targetPath, folder + copyName, {}, {}, nullptr, &nothing,
+                                           into->fd());
+                    break;
+                } catch (const RunError& e) {
+                    if (e.number != platform::kTargetChanged || number >= kMostVersionsOfOneStamp)
+                        throw;
+                    versionNames_.insert(copyName);
+                    nextFree();
+                }
+            }
         }
         made = true;
         ++versioner_totalt;
         ++versioner_jobb;
         logLine(QStringLiteral("log_filversion.txt"), QStringLiteral("+ ") + folder + copyName);
-        if (copyName.size() != fileName.size() + kStampBytes)
+        if (shortened(fileName))
             logLine(
                 QStringLiteral("log_filversion.txt"),
                 QStringLiteral("  Versionens namn förkortades, eftersom filsystemet inte tar längre namn: ") +
                     fileName);
 
-        if (!versionCacheValid_ || versionFolderCached_ != folder) {
-            versionNames_.clear();
-            QStringList leftovers;
-            try {
-                for (const QString& name : platform::listFileNames(folder)) {
-                    versionNames_.insert(name);
-                    if (platform::isCopyTemporaryName(name))
-                        leftovers << name;
-                }
-            } catch (const RunError&) {
-                // A version folder that does not exist yet holds no versions.
-            }
-            // A version copy killed half-way left its temporary file: the folder is the program's.
-            if (!simulated && !leftovers.isEmpty()) {
-                platform::removeLeftoverTemporaries(folder, leftovers);
-                for (const QString& name : leftovers)
-                    versionNames_.erase(name);
-            }
-            versionFolderCached_ = folder;
-            versionCacheValid_ = true;
-        }
         if (!simulated)
             versionNames_.insert(copyName);
-        const QStringList versions = versionsOf(versionNames_, fileName);
+        QStringList versions = versionsOf(versionNames_, fileName);
+        // The version just made is the newest, whatever its stamp says (a copy put back with an
+        // older time): it is never the one pruned.
+        if (versions.removeOne(copyName))
+            versions << copyName;
         const int keep = versionsToKeep(m.txtversionmax);
         if (!simulated && keep < versions.size()) {
             const VersionRemover remover(m.txtbackupmapp, folder);

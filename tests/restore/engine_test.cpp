@@ -562,3 +562,21 @@ TEST_F(RestoreEngineTest, AStopDuringABigFilesCopyLeavesTheOriginal) {
     EXPECT_EQ(r.totals.files, 0);
     EXPECT_EQ(e.entries.size(), 1u);
 }
+
+// A folder that the listing could not read, and that the scan then finds unreadable again, is one
+// folder not restored: named once and counted once.
+TEST_F(RestoreEngineTest, AnUnreadableFolderIsOneErrorHoweverOftenItIsMet) {
+    writeFile(copyOf("a.txt"), "a", t0_);
+    writeFile(copyOf("läs/b.txt"), "b", t0_);
+    writeFile(copyOf("läs/inre/c.txt"), "c", t0_);
+    platform::injectFault(copyOf("läs") + "#enter", EIO);
+    RestoreEngine e(view_, prog().programFolder(), prog().clock);
+    e.listFolders(backup_ + src_);
+    ASSERT_EQ(e.scan(std::vector<char>(size_t(e.folders.size()), 1), mapping(), true).outcome,
+              RestoreEngine::Outcome::Done);
+    platform::clearFaults();
+    const RestoreEngine::CopyResult r = e.copyBack(all(e), {"Dokument", QString()});
+    EXPECT_EQ(e.unreadableText(), "1 mapp kunde inte läsas, 1 fil kunde inte läsas");
+    EXPECT_EQ(r.totals.errors, 2);
+    EXPECT_EQ(testutil::readLines(path("log.txt")).filter(copyOf("läs/inre")).size(), 1);
+}

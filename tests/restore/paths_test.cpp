@@ -106,9 +106,11 @@ TEST(RestoreMapping, TheRestoreDriveWarning) {
 
 TEST(RestoreMapping, DatedVersionCopiesAreRecognised) {
     const QString stamp = versionStamp(QDateTime(QDate(2024, 5, 1), QTime(14, 3, 27)).toSecsSinceEpoch());
-    for (const QString& name : {QStringLiteral("rapport.doc"), QStringLiteral("utan punkt"),
-                                QStringLiteral("två.delar.tar.gz"), QStringLiteral("[klammer].txt")})
-        EXPECT_TRUE(isDatedVersionCopy(versionCopyName(name, stamp))) << name.toStdString();
+    for (const QString& name :
+         {QStringLiteral("rapport.doc"), QStringLiteral("utan punkt"), QStringLiteral("två.delar.tar.gz"),
+          QStringLiteral("[klammer].txt"), QString(250, QLatin1Char('l')) + ".txt"})
+        for (int number : {1, 2, 17})
+            EXPECT_TRUE(isDatedVersionCopy(versionCopyName(name, stamp, number))) << name.toStdString();
     for (const QString& name : {QStringLiteral("rapport.doc"), QStringLiteral("rapport[2024-05-01].doc"),
                                 QStringLiteral("rapport[2024-05-01 14:03:27].doc"), QStringLiteral("[")})
         EXPECT_FALSE(isDatedVersionCopy(name)) << name.toStdString();

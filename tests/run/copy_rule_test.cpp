@@ -661,3 +661,60 @@ TEST_F(CopyRuleTest, ATargetFolderSwappedForALinkAfterItsNamesWereReadAheadIsNot
     EXPECT_FALSE(QFileInfo::exists(target + "/f.txt"));
     EXPECT_EQ(engine->antalfel, 1);
 }
+
+// What stands at the target meanwhile is said as what it is: a status that cannot be read as the
+// read error, a save that came after the old copy went to the trash as a target that changed. The
+// file there stays as it is, and nothing of the program's is left beside it.
+TEST_F(CopyRuleTest, AFailedCopyNamesWhatReallyStoodInItsWay) {
+    qputenv("XDG_DATA_HOME", work("xdg").toUtf8());
+    testutil::makeDir(work("xdg"));
+    const struct {
+        const char* what;
+        bool oldCopy, toTrash;
+        std::function<void(const QString& target)> arrange;
+        QString error;
+        QByteArray after;
+    } cases[] = {
+        {"a status that cannot be read", false, false,
+         [](const QString& t) {
+             platform::setSwapHook([t](const QString&, const QString&) {
+                 writeFile(t, "oläsbar");
+                 platform::injectFault(t, EIO);
+             });
+         },
+         "FEL: Felkod 57 I/O-fel på enheten (Jobb: Jobb)", "oläsbar"},
+        {"a save after the old copy went to the trash", true, true,
+         [](const QString&) {
+             platform::setTrashMoveHook([](const QString& path, QString* inTrash) {
+                 const bool moved = QFile::moveToTrash(path, inTrash);
+                 writeFile(path, "sparad");
+                 return moved;
+             });
+         },
+         "FEL: Felkod 514 Målfilen ändrades under kopieringen och ersattes inte (Jobb: Jobb)", "sparad"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(path("log_err.txt"));
+        const QString target = dst + "/a.txt";
+        QFile::remove(target);
+        writeFile(src + "/a.txt", "nytt", at(5));
+        if (c.oldCopy)
+            writeFile(target, "gammalt", at());
+        s->chkpapperskorg_ersatta->setChecked(c.toTrash);
+        c.arrange(target);
+        engine = std::make_unique<BackupEngine>(progress);
+        engine->List2 << src;
+        engine->List3.push_back(FolderPair{src + "/", dst + "/", false});
+        engine->file_copy(0);
+        platform::setSwapHook({});
+        platform::setTrashMoveHook({});
+        platform::clearFaults();
+
+        EXPECT_EQ(log("log_err.txt").value(1), c.error);
+        EXPECT_EQ(readBytes(target), c.after);
+        EXPECT_EQ(testutil::treeFiles(dst), QStringList({"a.txt"}));
+        EXPECT_EQ(engine->misslyckade_totalt, 1);
+    }
+    qunsetenv("XDG_DATA_HOME");
+}

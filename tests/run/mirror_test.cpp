@@ -328,3 +328,49 @@ TEST_F(MirrorTest, ADanglingLinkIsMirroredAwayWithTheTrashOption) {
     EXPECT_EQ(view.errorCount, 0);
     EXPECT_FALSE(QFile::exists(root + "gone.txt"));
 }
+
+// A copy killed half-way left the program's own temporary file beside its target: the mirror
+// removes it without a word, never counts it and never puts it into the trash. A user's file that
+// only looks alike, or a link of such a name, is mirrored as any other.
+TEST_F(MirrorTest, TheProgramsOwnLeftoversGoSilently) {
+    const QStringList own = {root + platform::temporaryName("keep.txt", "ny-"),
+                             root + "Brev/" + platform::temporaryName("brev1.txt", "ny-"),
+                             root + "Brev/" + platform::temporaryName("brev1.txt"),
+                             root + "Gammal/" + platform::temporaryName("a.txt", "ny-")};
+    const QString alike = root + ".tamrel-ny-keep.txt.Ab12Cd345678";
+    const QString link = root + platform::temporaryName("länk.txt", "ny-");
+    QFile::remove(root + "Gammal/2019/c.txt");
+    const struct {
+        const char* what;
+        bool simulate, toTrash;
+    } modes[] = {{"deleted", false, false}, {"to the trash", false, true}, {"simulated", true, false}};
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.what);
+        for (const QString& p : own)
+            writeFile(p, "halv");
+        writeFile(alike, "användarens");
+        QFile::remove(link);
+        ASSERT_TRUE(QFile::link(work("nowhere"), link));
+        for (const char* name : {"gone.txt", "Brev/old.txt", "Gammal/a.txt", "Gammal/2019/b.txt"})
+            writeFile(root + name, "x");
+        qputenv("XDG_DATA_HOME", work("xdg").toUtf8());
+        testutil::makeDir(work("xdg"));
+        TestView v;
+        Mirror mirror(v);
+        mirror.sync_förbered(job, true, mode.simulate, mode.toTrash);
+        qunsetenv("XDG_DATA_HOME");
+
+        for (const QString& p : own) {
+            EXPECT_EQ(QFile::exists(p), mode.simulate) << p.toStdString();
+            EXPECT_FALSE(v.run.join('\n').contains(platform::lastPiece(p))) << p.toStdString();
+            EXPECT_FALSE(mirror.leftovers.contains(p));
+            EXPECT_FALSE(treeFiles(work("xdg")).join('\n').contains(platform::lastPiece(p)));
+        }
+        EXPECT_EQ(QFile::exists(alike), mode.simulate);
+        EXPECT_EQ(QFileInfo(link).isSymLink(), mode.simulate);
+        EXPECT_EQ(mirror.raderade_filer_jobb, 6) << v.run.join('\n').toStdString();
+        EXPECT_EQ(v.errorCount, 0);
+        const QString mark = mode.simulate ? " (simulerad) " : "";
+        EXPECT_TRUE(v.run.contains("- Raderad fil för spegling: " + mark + alike));
+    }
+}

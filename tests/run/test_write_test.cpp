@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <cerrno>
+#include <sys/mount.h>
 
 TEST(TestWriteDrives, AnEntryNamesAWholeVolumeOnly) {
     EXPECT_TRUE(entryNamesDrive("FEL: Enhet /mnt/usb saknas.", "/mnt/usb"));
@@ -87,7 +88,10 @@ TEST_F(TestWriteTest, AnErrorEntryReplacesANoteForTheSameVolumeAndAFaultFailsThe
     engine->provskriv_tillbackupmapp();
     EXPECT_EQ(engine->listsaknadenhet,
               QStringList({"FEL: Enhet " + work("media/usb") + " saknas.",
-                           "FEL: Backupmappen " + work("ok/låst") + " saknas för jobb ''C''."}));
+                           "FEL: Det gick inte att skriva i backupmappen " + work("ok/låst") +
+                               " för jobb ''C'' (Felkod 70 Åtkomst nekad)."}));
+    EXPECT_EQ(engine->unwritableJobs.last(),
+              "Det gick inte att skriva i backupmappen " + work("ok/låst") + " för jobbet C.");
     EXPECT_EQ(engine->antalfel, 2);
 }
 
@@ -97,4 +101,20 @@ TEST_F(TestWriteTest, ALinkNamedLikeTheTestFileIsNotWrittenThrough) {
     EXPECT_TRUE(writeTestFile(work("ok")));
     EXPECT_EQ(testutil::readBytes(work("viktig.txt")), "rör ej");
     EXPECT_FALSE(QFileInfo(work("ok/" + testFileName())).isSymLink());
+}
+
+// A disk mounted read-only is a backup folder that is there but takes no file.
+TEST_F(TestWriteTest, AReadOnlyDiskIsSaidToRefuseWritingNotToBeMissing) {
+    testutil::makeDir(work("skrivskyddad"));
+    const QByteArray at = QFile::encodeName(work("skrivskyddad"));
+    if (::mount("none", at.constData(), "tmpfs", MS_RDONLY, nullptr) != 0)
+        GTEST_SKIP() << "this machine does not let the test mount a disk";
+    progress.jobs = {job("A", work("skrivskyddad"))};
+    engine->provskriv_tillbackupmapp();
+    ::umount2(at.constData(), MNT_DETACH);
+    EXPECT_FALSE(progress.jobs[0].selected);
+    EXPECT_EQ(engine->listsaknadenhet,
+              QStringList({"FEL: Det gick inte att skriva i backupmappen " + work("skrivskyddad") +
+                           " för jobb ''A'' (Felkod 70 Åtkomst nekad)."}));
+    EXPECT_EQ(engine->antalfel, 1);
 }

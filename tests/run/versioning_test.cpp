@@ -5,7 +5,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
+#include <QSet>
 #include <cerrno>
+#include <map>
 
 using testutil::readBytes;
 using testutil::writeFile;
@@ -224,7 +227,10 @@ TEST_F(VersioningTest, ALongNameGetsAShortenedVersionAndTheCopyIsKeptCurrent) {
     engine->file_copy(0);
 
     EXPECT_EQ(readBytes(dst + "/" + name), "nyast");
-    const QString kept = QString(230, QLatin1Char('r')) + "[2024-05-01 15;03;27].doc";
+    const QString kept = versionCopyName(name, "2024-05-01 15;03;27");
+    EXPECT_TRUE(kept.startsWith(QString(200, QLatin1Char('r'))) &&
+                kept.endsWith("[2024-05-01 15;03;27].doc"));
+    EXPECT_LE(kept.toUtf8().size(), 255);
     EXPECT_EQ(testutil::treeFiles(verFolder), QStringList({kept}));
     EXPECT_EQ(readBytes(verFolder + kept), "ny");
     EXPECT_EQ(engine->misslyckade_totalt, 0);
@@ -232,4 +238,88 @@ TEST_F(VersioningTest, ALongNameGetsAShortenedVersionAndTheCopyIsKeptCurrent) {
     EXPECT_TRUE(
         log("log_filversion.txt")
             .contains("  Versionens namn förkortades, eftersom filsystemet inte tar längre namn: " + name));
+}
+
+// A second version of one stamp is numbered; the numbers count after the stamps, and a long name
+// keeps room for them.
+TEST(VersioningNames, VersionsOfOneStampAreNumbered) {
+    const QString stamp = "2024-05-01 14;03;27";
+    EXPECT_EQ(versionCopyName("rapport.doc", stamp, 2), "rapport[2024-05-01 14;03;27 (2)].doc");
+    const std::set<QString> names = {
+        "rapport[2024-05-01 14;03;27 (2)].doc",  "rapport[2024-05-01 14;03;27].doc",
+        "rapport[2024-05-01 14;03;27 (10)].doc", "rapport[2023-01-01 09;00;00].doc",
+        "rapport[2024-05-01 14;03;27 (01)].doc", "rapport[2024-05-01 14;03;27 ()].doc"};
+    EXPECT_EQ(versionsOf(names, "rapport.doc"),
+              QStringList({"rapport[2023-01-01 09;00;00].doc", "rapport[2024-05-01 14;03;27].doc",
+                           "rapport[2024-05-01 14;03;27 (2)].doc", "rapport[2024-05-01 14;03;27 (10)].doc"}));
+    EXPECT_LE(versionCopyName(QString(300, QLatin1Char('r')) + ".doc", stamp, 999).toUtf8().size(), 255);
+}
+
+// Each change is one run replacing the backup copy of a file: the version folder afterwards, each
+// version with the old copy it was made of, and one "+" line per version made, each its own name.
+TEST_F(VersioningTest, AVersionIsNeverLostToAnotherVersion) {
+    struct Change {
+        QString name;
+        QByteArray before; // the backup copy replaced
+        QDateTime time;    // its time
+    };
+    const QString longA = QString(236, QLatin1Char('r')) + "a.doc";
+    const QString longB = QString(236, QLatin1Char('r')) + "b.doc";
+    const struct {
+        const char* what;
+        QString max;
+        std::vector<Change> changes;
+        std::map<QString, QByteArray> kept;
+        QString versionFolder = "Versioner";
+    } rows[] = {
+        {"the same time twice",
+         "3",
+         {{"rapport.doc", "v1", at()}, {"rapport.doc", "v2", at()}},
+         {{"rapport[2024-05-01 14;03;27].doc", "v1"}, {"rapport[2024-05-01 14;03;27 (2)].doc", "v2"}}},
+        {"a copy put back with an older time",
+         "2",
+         {{"rapport.doc", "v1", at()},
+          {"rapport.doc", "v2", at(3600)},
+          {"rapport.doc", "gammal", at(-86400)}},
+         {{"rapport[2024-04-30 14;03;27].doc", "gammal"}, {"rapport[2024-05-01 15;03;27].doc", "v2"}}},
+        {"two long names alike but for their ends",
+         "1",
+         {{longA, "a1", at()}, {longB, "b1", at()}, {longA, "a2", at(60)}},
+         {{versionCopyName(longA, "2024-05-01 14;04;27"), "a2"},
+          {versionCopyName(longB, "2024-05-01 14;03;27"), "b1"}}},
+        {"a version folder written with a doubled slash",
+         "3",
+         {{"rapport.doc", "v1", at()}},
+         {{"rapport[2024-05-01 14;03;27].doc", "v1"}},
+         "backup//Versioner"},
+    };
+    int n = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString root = work(QString::number(++n));
+        engine = std::make_unique<BackupEngine>(progress);
+        m->txtbackupmapp.clear();
+        src = root + "/src/Projekt";
+        dst = root + "/backup/Projekt";
+        pairUp(src, dst);
+        m->txtversionmapp = root + "/" + row.versionFolder;
+        m->txtversionmax = row.max;
+        verFolder = platform::relativeTarget(root + "/" + QString(row.versionFolder).replace("//", "/"), src);
+        QFile::remove(path("log_filversion.txt"));
+        for (const Change& c : row.changes) {
+            writeFile(src + "/" + c.name, "ny", c.time.addSecs(60));
+            writeFile(dst + "/" + c.name, c.before, c.time);
+            engine->file_copy(0);
+            EXPECT_EQ(readBytes(dst + "/" + c.name), "ny");
+        }
+        EXPECT_EQ(engine->antalfel, 0);
+        std::map<QString, QByteArray> found;
+        for (const QString& name : testutil::treeFiles(verFolder))
+            found[name] = readBytes(verFolder + name);
+        EXPECT_EQ(found, row.kept);
+        const QStringList plus = log("log_filversion.txt").filter(QRegularExpression("^\\+ "));
+        EXPECT_EQ(QSet<QString>(plus.begin(), plus.end()).size(), qsizetype(row.changes.size()));
+        for (const auto& [name, content] : row.kept)
+            EXPECT_TRUE(plus.contains("+ " + verFolder + name)) << name.toStdString();
+    }
 }
