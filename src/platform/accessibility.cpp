@@ -27,10 +27,53 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
+#include <functional>
 
 namespace platform {
 
 namespace {
+
+// Whether a click could reach `w` now: shown, enabled, and in a window that no modal window
+// blocks. An open pop-up takes every click, also over a modal window.
+bool reachable(const QWidget* w) {
+    if (!w || !w->isVisible() || !w->isEnabled())
+        return false;
+    const QWidget* window = w->window();
+    if (window->windowType() == Qt::Popup)
+        return true;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return true;
+    for (const QWidget* up = window; up; up = up->parentWidget())
+        if (up == modal)
+            return true;
+    // A window opened over the modal one (its message box) belongs to it.
+    const QWindow* over = modal->windowHandle();
+    return over && window->windowHandle() &&
+           over->isAncestorOf(window->windowHandle(), QWindow::IncludeTransients);
+}
+
+// Now, or Later: the client waits for the answer to its action, and a command may open a modal
+// window, so a command runs from the event loop once the action has been answered, and only if
+// its control is still within reach then (a window opened meanwhile may block it).
+enum class When { Now, Later };
+
+// Every action of the interfaces below goes through here, so a client does what a click would do
+// at that moment and nothing where a click would not reach.
+void act(QWidget* target, When when, const std::function<void()>& what) {
+    if (!reachable(target))
+        return;
+    if (when == When::Now) {
+        what();
+        return;
+    }
+    QPointer<QWidget> w = target;
+    QTimer::singleShot(0, target, [w, what] {
+        if (reachable(w))
+            what();
+    });
+}
 
 // The name this helper gave a control; a name that differs from it was set by the window itself.
 const char* const kGivenName = "platformGivenAccessibleName";
@@ -84,18 +127,12 @@ class PressInterface : public QAccessibleWidget {
         return names;
     }
     void doAction(const QString& action) override {
+        QWidget* w = widget();
         if (action == pressAction()) {
-            // The client waits for the answer to its press: the command, which may open a modal
-            // window, runs from the event loop once the press has been answered.
-            QPointer<QWidget> w = widget();
-            const Press press = press_;
-            QTimer::singleShot(0, w, [w, press] {
-                if (w && w->isEnabled())
-                    press(w, true);
-            });
+            act(w, When::Later, [w, press = press_] { press(w, true); });
             return;
         }
-        QAccessibleWidget::doAction(action);
+        act(w, When::Now, [this, action] { QAccessibleWidget::doAction(action); });
     }
 
   private:
@@ -164,19 +201,21 @@ class MenuItemInterface : public QAccessibleInterface, public QAccessibleActionI
         return {action_->menu() ? showMenuAction() : pressAction()};
     }
     void doAction(const QString& name) override {
-        if (!action_->isEnabled())
+        QMenu* menu = owner();
+        if (!action_->isEnabled() || !menu)
             return;
         if (name == pressAction() && !action_->menu()) {
-            // The command, which may open a modal window, runs once the press has been answered.
-            QTimer::singleShot(0, action_, [a = action_] {
+            act(menu, When::Later, [a = action_] {
                 if (a && a->isEnabled())
                     a->trigger();
             });
         } else if (name == showMenuAction() && action_->menu()) {
-            if (action_->menu()->isVisible())
-                action_->menu()->hide();
-            else if (QMenu* menu = owner())
-                menu->setActiveAction(action_);
+            act(menu, When::Now, [this, menu] {
+                if (action_->menu()->isVisible())
+                    action_->menu()->hide();
+                else
+                    menu->setActiveAction(action_);
+            });
         }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -311,11 +350,11 @@ class ComboInterface : public QAccessibleWidget {
     QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
     void doAction(const QString& action) override {
         if (action != showMenuAction() && action != pressAction())
-            QAccessibleWidget::doAction(action);
+            act(box(), When::Now, [this, action] { QAccessibleWidget::doAction(action); });
         else if (box()->view() && box()->view()->isVisible())
-            box()->hidePopup();
+            act(box()->view(), When::Now, [this] { box()->hidePopup(); }); // the open list is within reach
         else
-            box()->showPopup();
+            act(box(), When::Now, [this] { box()->showPopup(); });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 

@@ -22,6 +22,7 @@
 #include "scheduler/schedule_editor.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -116,6 +117,7 @@ TEST_F(Accessibility, EveryControlOfEveryWindowHasAName) {
 }
 
 TEST_F(Accessibility, ToolbarItemsAndTabsCanBePressedAndOnlyTheShownPageIsShowing) {
+    m->framesnabbstart->hide(); // it would cover the toolbar
     m->show();
     auto* log = dynamic_cast<platform::PressItem*>(m->findChild<QFrame*>("picprogramlogg"));
     ASSERT_NE(log, nullptr);
@@ -154,6 +156,7 @@ TEST_F(Accessibility, ToolbarItemsAndTabsCanBePressedAndOnlyTheShownPageIsShowin
         EXPECT_EQ(invisibleToClient(s->sections()[i]), i != 3) << i;
     // The editor's help icons and help link are pressable too.
     dialogs().expectWindow("frmerror");
+    press(e->flik[0]); // the page that holds it
     press(e->help[3]);
     s->hide();
     e->hide();
@@ -193,9 +196,12 @@ TEST_F(Accessibility, APressIsAnsweredBeforeTheWindowItOpens) {
     const struct {
         const char* control;
         const char* window;
-    } cases[] = {{"picom", "frmom"}, {"cmdsnabbsynk", "frmmappsync"}, {"lbldonera2", "frmom"}};
+        bool quickStart; // the control lies on it, or under it
+    } cases[] = {
+        {"picom", "frmom", false}, {"cmdsnabbsynk", "frmmappsync", true}, {"lbldonera2", "frmom", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
+        m->framesnabbstart->setVisible(c.quickStart);
         QWidget* control = m->findChild<QWidget*>(QString::fromUtf8(c.control));
         ASSERT_NE(control, nullptr);
         bool open = false;
@@ -207,6 +213,43 @@ TEST_F(Accessibility, APressIsAnsweredBeforeTheWindowItOpens) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(open);
     }
+    m->hide();
+}
+
+// A client reaches only what a click reaches: while a modal window is open, the main window's
+// toolbar items under it do nothing, nor does a press given just before such a window opened;
+// what lies on the modal window itself is pressed. A locked toolbar does nothing either.
+TEST_F(Accessibility, APressDoesNothingWhereAClickCouldNotReach) {
+    m->framesnabbstart->hide(); // it would cover the toolbar
+    m->show();
+    m->listinställningar->setCurrentRow(0);
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    int pressedOnModal = 0;
+    auto* link = new platform::ClickLabel("Länk", &modal);
+    link->onClick = [&] { ++pressedOnModal; };
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    // Any window or question they opened would fail the test.
+    for (const char* name : {"picsync", "picschema", "pictabort", "picom"})
+        press(m->findChild<QWidget*>(name));
+    press(link);
+    EXPECT_EQ(pressedOnModal, 1);
+    modal.hide();
+
+    QAccessible::queryAccessibleInterface(m->findChild<QWidget*>("picsync"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    modal.show();
+    QCoreApplication::processEvents();
+    modal.hide();
+
+    m->knappar_lås();
+    press(m->findChild<QWidget*>("picom"));
+    m->knappar_låsupp();
+    EXPECT_TRUE(dialogs().calls().empty());
+    dialogs().expectWindow("frmom");
+    press(m->findChild<QWidget*>("picom"));
     m->hide();
 }
 
