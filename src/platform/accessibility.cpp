@@ -294,11 +294,17 @@ class BarInterface : public QAccessibleWidget, public QAccessibleValueInterface 
 
 // A drop-down box. Qt names it on Linux by its text and leaves the caption to a relation a screen
 // reader may not follow, so a box was announced by what it held. A box is named by its caption
-// (the buddy label's name); its text is the value. The rest
-// is what Qt's own box offers: the list and the edit line as children, opening the list.
-class ComboInterface : public QAccessibleWidget {
+// (the buddy label's name); its chosen value is its value and its text, which a client reads
+// through the text interface whether or not the user can type into the box. The rest is what
+// Qt's own box offers: the list and the edit line as children, opening the list.
+class ComboInterface : public QAccessibleWidget, public QAccessibleTextInterface {
   public:
     explicit ComboInterface(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
 
     int childCount() const override { return box()->isEditable() && box()->lineEdit() ? 2 : 1; }
     QAccessibleInterface* child(int index) const override {
@@ -326,18 +332,36 @@ class ComboInterface : public QAccessibleWidget {
     // The box takes the focus for its edit line, which a client reads as the focused child.
     QAccessibleInterface* focusChild() const override { return box()->isEditable() ? child(1) : nullptr; }
     QString text(QAccessible::Text t) const override {
-        const QString value =
-            box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+        const QString v = value();
         switch (t) {
         case QAccessible::Name:
             if (!box()->accessibleName().isEmpty())
                 return box()->accessibleName();
-            return value.isEmpty() ? QAccessibleWidget::text(t) : value;
+            return v.isEmpty() ? QAccessibleWidget::text(t) : v;
         case QAccessible::Value:
-            return value;
+            return v;
         default:
             return QAccessibleWidget::text(t);
         }
+    }
+
+    // The value as read-only text; typing goes to the edit line.
+    QString text(int start, int end) const override { return value().mid(start, end - start); }
+    int characterCount() const override { return int(value().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    int selectionCount() const override { return 0; }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -360,6 +384,9 @@ class ComboInterface : public QAccessibleWidget {
 
   private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    QString value() const {
+        return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+    }
 };
 
 // The application as a client walks it. Qt lists its windows but leaves pop-up menus out, though
