@@ -525,9 +525,9 @@ QAbstractItemView* hideableList(QObject* o) {
 }
 
 void collapseHiddenList(QAbstractItemView* v) {
-    if (v->isVisible() || !v->window()->isVisible() || v->property(kShownHeight).isValid() ||
-        v->height() <= 0)
+    if (v->isVisible() || !v->window()->isVisible() || v->height() <= 0)
         return;
+    // Also when the window laid the hidden list out anew: that height is the one it shows with.
     v->setProperty(kShownHeight, v->height());
     v->resize(v->width(), 0);
 }
@@ -564,13 +564,16 @@ class WindowNamer : public QObject {
         }
         if (e->type() == QEvent::Show && w->isWindow()) {
             nameControls(w);
+            // As Qt's own message boxes do: a screen reader announces the alert when it shows.
+            if (w->property(kAlert).toBool()) {
+                QAccessibleEvent alert(w, QAccessible::Alert);
+                QAccessible::updateAccessibility(&alert);
+            }
             for (QComboBox* c : w->findChildren<QComboBox*>())
                 if (QWidget* popup = c->view() ? c->view()->window() : nullptr; popup && popup != w)
                     collapseClosedList(popup);
             // Lists on pages and layers that are hidden from the start.
-            for (QAbstractItemView* list : w->findChildren<QAbstractItemView*>())
-                if (QAbstractItemView* v = hideableList(list); v && v->window() == w)
-                    collapseHiddenList(v);
+            collapseHiddenLists(w);
         }
         // A key reaches the window itself only when no control inside it took it.
         if (e->type() == QEvent::KeyPress && w->isWindow()) {
@@ -603,6 +606,12 @@ QString nameFromLabel(const QString& text) {
     while (t.endsWith(QLatin1Char(':')))
         t.chop(1);
     return t.trimmed();
+}
+
+void collapseHiddenLists(QWidget* window) {
+    for (QAbstractItemView* list : window->findChildren<QAbstractItemView*>())
+        if (QAbstractItemView* v = hideableList(list); v && v->window() == window)
+            collapseHiddenList(v);
 }
 
 void showAsAlert(QWidget* window) {

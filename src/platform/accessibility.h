@@ -35,9 +35,16 @@ bool pressCancelButton(QWidget* window);
 // window set itself is kept.
 void nameControls(QWidget* window);
 
-// `window` is a message box of the program's own: a screen reader meets it as an alert and
-// announces it, its description (set it to the message) included, as it does Qt's own boxes.
+// `window` is a message box or popup of the program's own: a screen reader meets it as an alert
+// and announces it each time it shows, its description (set it to the message) included, as it
+// does Qt's own boxes.
 void showAsAlert(QWidget* window);
+
+// Qt reports the rows of a list as showing wherever the list's area covers them, also while the
+// list is hidden, itself or with what holds it; so a hidden list is given no height while its
+// window shows, and gets it back when it shows again. Windows get this when they show and when a
+// list hides; a window that lays out hidden lists anew calls this afterwards.
+void collapseHiddenLists(QWidget* window);
 
 // A label's text as a name: without the mnemonic marks, line breaks and the closing colon.
 QString nameFromLabel(const QString& text);
