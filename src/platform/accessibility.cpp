@@ -10,6 +10,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -138,6 +139,96 @@ class PressInterface : public QAccessibleWidget {
   private:
     Caption caption_;
     Press press_;
+};
+
+// A push button, check box or option button, as Qt's own offers it, but pressed and toggled
+// through act(): Qt's own clicks a button of a window that a modal window blocks.
+class ButtonInterface : public QAccessibleWidget {
+  public:
+    explicit ButtonInterface(QAbstractButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        if (const auto* pb = qobject_cast<const QPushButton*>(button()); pb && pb->menu())
+            return QAccessible::ButtonMenu;
+        if (button()->isCheckable())
+            return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        return QAccessible::Button;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QAbstractButton* b = button();
+        s.checkable = b->isCheckable();
+        s.checked = b->isChecked();
+        if (const auto* box = qobject_cast<const QCheckBox*>(b))
+            s.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
+        s.pressed = b->isDown();
+        if (const auto* pb = qobject_cast<const QPushButton*>(b)) {
+            s.defaultButton = pb->isDefault();
+            s.hasPopup = pb->menu() != nullptr;
+        }
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        QString str;
+        const QString caption = button()->text();
+        if (t == QAccessible::Name) {
+            str = widget()->accessibleName();
+            if (str.isEmpty())
+                str = withoutMnemonic(caption);
+        } else if (t == QAccessible::Accelerator) {
+            if (const auto* pb = qobject_cast<const QPushButton*>(button()); pb && pb->isDefault())
+                str = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+            else if (const QChar key = mnemonic(caption); !key.isNull())
+                str = QKeySequence(Qt::ALT).toString(QKeySequence::NativeText) + key;
+        }
+        return str.isEmpty() ? QAccessibleWidget::text(t) : str;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            if (role() == QAccessible::ButtonMenu)
+                names << showMenuAction();
+            else
+                names << (button()->isCheckable() ? toggleAction() : pressAction());
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        QAbstractButton* b = button();
+        auto* pb = qobject_cast<QPushButton*>(b);
+        if ((action == pressAction() || action == showMenuAction()) && pb && pb->menu())
+            act(b, When::Now, [pb] { pb->showMenu(); });
+        else if (action == pressAction() || action == toggleAction())
+            act(b, When::Later, [b] { b->click(); });
+        else
+            act(b, When::Now, [this, action] { QAccessibleWidget::doAction(action); });
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction() || action == showMenuAction())
+            return {button()->shortcut().toString(QKeySequence::NativeText)};
+        return {};
+    }
+
+  private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    static QString withoutMnemonic(const QString& text) {
+        QString t;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+                ++i; // "&&" is one ampersand, "&x" a mnemonic
+            t += text[i];
+        }
+        return t;
+    }
+    static QChar mnemonic(const QString& text) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == QLatin1Char('&')) {
+                if (text[i + 1] != QLatin1Char('&'))
+                    return text[i + 1].toUpper();
+                ++i;
+            }
+        return {};
+    }
 };
 
 // An entry of a menu. Qt's own entry runs its command before it answers the client, so a command
@@ -461,6 +552,10 @@ QAccessibleInterface* programInterfaces(const QString& className, QObject* o) {
                     return bool(i->onPress);
                 });
         }
+    } else if (className == QLatin1String("QPushButton") || className == QLatin1String("QCheckBox") ||
+               className == QLatin1String("QRadioButton") || className == QLatin1String("QAbstractButton")) {
+        if (auto* button = qobject_cast<QAbstractButton*>(o))
+            return new ButtonInterface(button);
     } else if (className == QLatin1String("QToolButton")) {
         // Qt's own press of a tool button clicks it before it answers the client.
         if (auto* button = qobject_cast<QToolButton*>(o)) {

@@ -35,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <functional>
 
 namespace {
@@ -230,9 +231,27 @@ TEST_F(Accessibility, APressDoesNothingWhereAClickCouldNotReach) {
     link->onClick = [&] { ++pressedOnModal; };
     modal.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &modal);
-    // Any window or question they opened would fail the test.
-    for (const char* name : {"picsync", "picschema", "pictabort", "picom"})
-        press(m->findChild<QWidget*>(name));
+    // Any window or question they opened would fail the test; a run would leave the backup window.
+    for (const char* name : {"picsync", "picschema", "pictabort", "picom", "cmdbackupdirekt"}) {
+        QWidget* control = m->findChild<QWidget*>(name);
+        ASSERT_TRUE(control && control->isVisible()) << name;
+        press(control);
+    }
+    QTest::qWait(150); // Qt's own press of a button clicks after a moment
+    EXPECT_EQ(prog().loaded<frmutförbackup>(), nullptr);
+    frmsetup* s = prog().form<frmsetup>();
+    s->show();
+    for (int i = 0; i < int(s->sections().size()); ++i)
+        if (s->sections()[i]->isAncestorOf(s->chkjobbarkiv))
+            s->List1->setCurrentRow(i);
+    ASSERT_TRUE(s->chkjobbarkiv->isVisible());
+    const bool groups = s->chkjobbarkiv->isChecked();
+    QAccessible::queryAccessibleInterface(s->chkjobbarkiv)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s->chkjobbarkiv->isChecked(), groups);
+    s->hide();
     press(link);
     EXPECT_EQ(pressedOnModal, 1);
     modal.hide();
