@@ -11,12 +11,12 @@ namespace platform {
 
 // Once per process: every window gets its controls named (nameControls) each time it is shown,
 // the program's press items (PressItem, ClickLabel) get a press action for accessibility
-// clients (a press does what a click would do at that moment: nothing on a control that is
-// hidden, disabled or in a window a modal window blocks), value labels (ValueLabel) and progress
-// bars (BarBox) tell their value, a drop-down field is named by its caption, an open menu is
-// found below the application, and Enter or
-// Escape that no control of a window took presses a button (pressDefaultButton,
-// pressCancelButton).
+// clients, and every press, tick or opening a client asks for (press items, buttons, menu
+// entries, drop-down boxes) does what a click would do at that moment: nothing on a control
+// that is hidden, disabled or in a window a modal window blocks. Value labels (ValueLabel) and
+// progress bars (BarBox) tell their value, a drop-down box is named by its caption and tells its
+// chosen value as its text, an open menu is found below the application, and Enter or Escape
+// that no control of a window took presses a button (pressDefaultButton, pressCancelButton).
 // Windows made later get all of it without doing anything.
 void installAccessibility();
 
