@@ -76,10 +76,11 @@ frmlog::frmlog() {
     txtsök->setAccessibleName(QStringLiteral("Sök i loggen"));
     txtsök->setToolTip(QStringLiteral("Sök i loggen"));
     setTwipGeometry(txtsök, 1080, 680, 1695, 285);
-    txtsök->setText(kPlaceholder);
+    // A hint, not a text: a screen reader reads the field as empty.
+    txtsök->setPlaceholderText(kPlaceholder);
     {
         QPalette p = txtsök->palette();
-        p.setColor(QPalette::Text, palette().color(QPalette::Disabled, QPalette::Text));
+        p.setColor(QPalette::PlaceholderText, palette().color(QPalette::Disabled, QPalette::Text));
         txtsök->setPalette(p);
         QFont f = txtsök->font();
         f.setItalic(true);
@@ -401,9 +402,9 @@ void frmlog::searchStep() {
 }
 
 void frmlog::txtsök_GotFocus() {
-    if (txtsök->text() != kPlaceholder)
+    if (txtsök->placeholderText().isEmpty())
         return;
-    txtsök->clear();
+    txtsök->setPlaceholderText(QString());
     txtsök->setPalette(palette());
     QFont f = txtsök->font();
     f.setItalic(false);

@@ -1,6 +1,7 @@
 // The main window's commands for a new job, editing a job and deleting a job.
 #include "core/job_files.h"
 #include "core/module1.h"
+#include "core/operations.h"
 #include "core/program.h"
 #include "editor/excluded_folders.h"
 #include "editor/job_editor_window.h"
@@ -123,12 +124,24 @@ void frmmain::cmdtabort_Click() {
     program().schema_avstängt = 0;
     if (comboinställningar->currentIndex() == -1)
         return;
+    // A run or another operation may be reading this job's files.
+    OperationGate& gate = program().operations();
+    if (gate.busy()) {
+        gate.refuse();
+        return;
+    }
     const QString name = comboinställningar->currentText();
     if (program().dialogs.msgBox(QStringLiteral("Vill du ta bort det här jobbet (") + name +
                                      QStringLiteral(")?"),
                                  platform::MsgButtons::YesNo, platform::MsgIcon::Question,
                                  QStringLiteral("Ta bort")) != platform::Answer::Yes)
         return;
+    // One may have begun while the question waited.
+    Operation operation(QStringLiteral("borttagning av jobb"));
+    if (!operation) {
+        gate.refuse();
+        return;
+    }
     try {
         JobFiles(name).remove(9);
     } catch (const platform::RunError& err) {
@@ -136,6 +149,7 @@ void frmmain::cmdtabort_Click() {
                                   QStringLiteral("Main, ta bort jobb"));
         return;
     }
+    operation.release();
     comboinställningar->clear();
     listinställningar->clear();
     töm_datafält();

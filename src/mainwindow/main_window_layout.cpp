@@ -3,6 +3,7 @@
 #include "core/program.h"
 #include "core/window_geometry.h"
 #include "mainwindow/main_window.h"
+#include "platform/accessibility.h"
 #include "platform/errors.h"
 #include "platform/icons.h"
 #include "run/backup_window.h"
@@ -226,6 +227,8 @@ void frmmain::layOutControls() {
         txtsyslogg->setGeometry(txtsyslogg->x(), txtsyslogg->y(), framesyslogg->width(),
                                 framesyslogg->height() - txtsyslogg->y());
         hideCovered();
+        // The job list may have been laid out under a panel.
+        platform::collapseHiddenLists(this);
     } catch (...) {
     }
 }

@@ -10,6 +10,7 @@
 #include <QAccessibleWidget>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QEvent>
@@ -27,10 +28,53 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWidget>
+#include <QWindow>
+#include <functional>
 
 namespace platform {
 
 namespace {
+
+// Whether a click could reach `w` now: shown, enabled, and in a window that no modal window
+// blocks. An open pop-up takes every click, also over a modal window.
+bool reachable(const QWidget* w) {
+    if (!w || !w->isVisible() || !w->isEnabled())
+        return false;
+    const QWidget* window = w->window();
+    if (window->windowType() == Qt::Popup)
+        return true;
+    const QWidget* modal = QApplication::activeModalWidget();
+    if (!modal)
+        return true;
+    for (const QWidget* up = window; up; up = up->parentWidget())
+        if (up == modal)
+            return true;
+    // A window opened over the modal one (its message box) belongs to it.
+    const QWindow* over = modal->windowHandle();
+    return over && window->windowHandle() &&
+           over->isAncestorOf(window->windowHandle(), QWindow::IncludeTransients);
+}
+
+// Now, or Later: the client waits for the answer to its action, and a command may open a modal
+// window, so a command runs from the event loop once the action has been answered, and only if
+// its control is still within reach then (a window opened meanwhile may block it).
+enum class When { Now, Later };
+
+// Every action of the interfaces below goes through here, so a client does what a click would do
+// at that moment and nothing where a click would not reach.
+void act(QWidget* target, When when, const std::function<void()>& what) {
+    if (!reachable(target))
+        return;
+    if (when == When::Now) {
+        what();
+        return;
+    }
+    QPointer<QWidget> w = target;
+    QTimer::singleShot(0, target, [w, what] {
+        if (reachable(w))
+            what();
+    });
+}
 
 // The name this helper gave a control; a name that differs from it was set by the window itself.
 const char* const kGivenName = "platformGivenAccessibleName";
@@ -84,23 +128,107 @@ class PressInterface : public QAccessibleWidget {
         return names;
     }
     void doAction(const QString& action) override {
+        QWidget* w = widget();
         if (action == pressAction()) {
-            // The client waits for the answer to its press: the command, which may open a modal
-            // window, runs from the event loop once the press has been answered.
-            QPointer<QWidget> w = widget();
-            const Press press = press_;
-            QTimer::singleShot(0, w, [w, press] {
-                if (w && w->isEnabled())
-                    press(w, true);
-            });
+            act(w, When::Later, [w, press = press_] { press(w, true); });
             return;
         }
-        QAccessibleWidget::doAction(action);
+        act(w, When::Now, [this, action] { QAccessibleWidget::doAction(action); });
     }
 
   private:
     Caption caption_;
     Press press_;
+};
+
+// A push button, check box or option button, as Qt's own offers it, but pressed and toggled
+// through act(): Qt's own clicks a button of a window that a modal window blocks.
+class ButtonInterface : public QAccessibleWidget {
+  public:
+    explicit ButtonInterface(QAbstractButton* b) : QAccessibleWidget(b, QAccessible::Button) {}
+
+    QAccessible::Role role() const override {
+        if (const auto* pb = qobject_cast<const QPushButton*>(button()); pb && pb->menu())
+            return QAccessible::ButtonMenu;
+        if (button()->isCheckable())
+            return button()->autoExclusive() ? QAccessible::RadioButton : QAccessible::CheckBox;
+        return QAccessible::Button;
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        const QAbstractButton* b = button();
+        s.checkable = b->isCheckable();
+        s.checked = b->isChecked();
+        if (const auto* box = qobject_cast<const QCheckBox*>(b))
+            s.checkStateMixed = box->checkState() == Qt::PartiallyChecked;
+        s.pressed = b->isDown();
+        if (const auto* pb = qobject_cast<const QPushButton*>(b)) {
+            s.defaultButton = pb->isDefault();
+            s.hasPopup = pb->menu() != nullptr;
+        }
+        return s;
+    }
+    QString text(QAccessible::Text t) const override {
+        QString str;
+        const QString caption = button()->text();
+        if (t == QAccessible::Name) {
+            str = widget()->accessibleName();
+            if (str.isEmpty())
+                str = withoutMnemonic(caption);
+        } else if (t == QAccessible::Accelerator) {
+            if (const auto* pb = qobject_cast<const QPushButton*>(button()); pb && pb->isDefault())
+                str = QKeySequence(Qt::Key_Enter).toString(QKeySequence::NativeText);
+            else if (const QChar key = mnemonic(caption); !key.isNull())
+                str = QKeySequence(Qt::ALT).toString(QKeySequence::NativeText) + key;
+        }
+        return str.isEmpty() ? QAccessibleWidget::text(t) : str;
+    }
+    QStringList actionNames() const override {
+        QStringList names;
+        if (widget()->isEnabled()) {
+            if (role() == QAccessible::ButtonMenu)
+                names << showMenuAction();
+            else
+                names << (button()->isCheckable() ? toggleAction() : pressAction());
+        }
+        return names + QAccessibleWidget::actionNames();
+    }
+    void doAction(const QString& action) override {
+        QAbstractButton* b = button();
+        auto* pb = qobject_cast<QPushButton*>(b);
+        if ((action == pressAction() || action == showMenuAction()) && pb && pb->menu())
+            act(b, When::Now, [pb] { pb->showMenu(); });
+        else if (action == pressAction() || action == toggleAction())
+            act(b, When::Later, [b] { b->click(); });
+        else
+            act(b, When::Now, [this, action] { QAccessibleWidget::doAction(action); });
+    }
+    QStringList keyBindingsForAction(const QString& action) const override {
+        if (action == pressAction() || action == showMenuAction())
+            return {button()->shortcut().toString(QKeySequence::NativeText)};
+        return {};
+    }
+
+  private:
+    QAbstractButton* button() const { return static_cast<QAbstractButton*>(widget()); }
+    static QString withoutMnemonic(const QString& text) {
+        QString t;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+                ++i; // "&&" is one ampersand, "&x" a mnemonic
+            t += text[i];
+        }
+        return t;
+    }
+    static QChar mnemonic(const QString& text) {
+        for (qsizetype i = 0; i + 1 < text.size(); ++i)
+            if (text[i] == QLatin1Char('&')) {
+                if (text[i + 1] != QLatin1Char('&'))
+                    return text[i + 1].toUpper();
+                ++i;
+            }
+        return {};
+    }
 };
 
 // An entry of a menu. Qt's own entry runs its command before it answers the client, so a command
@@ -164,19 +292,21 @@ class MenuItemInterface : public QAccessibleInterface, public QAccessibleActionI
         return {action_->menu() ? showMenuAction() : pressAction()};
     }
     void doAction(const QString& name) override {
-        if (!action_->isEnabled())
+        QMenu* menu = owner();
+        if (!action_->isEnabled() || !menu)
             return;
         if (name == pressAction() && !action_->menu()) {
-            // The command, which may open a modal window, runs once the press has been answered.
-            QTimer::singleShot(0, action_, [a = action_] {
+            act(menu, When::Later, [a = action_] {
                 if (a && a->isEnabled())
                     a->trigger();
             });
         } else if (name == showMenuAction() && action_->menu()) {
-            if (action_->menu()->isVisible())
-                action_->menu()->hide();
-            else if (QMenu* menu = owner())
-                menu->setActiveAction(action_);
+            act(menu, When::Now, [this, menu] {
+                if (action_->menu()->isVisible())
+                    action_->menu()->hide();
+                else
+                    menu->setActiveAction(action_);
+            });
         }
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
@@ -255,11 +385,17 @@ class BarInterface : public QAccessibleWidget, public QAccessibleValueInterface 
 
 // A drop-down box. Qt names it on Linux by its text and leaves the caption to a relation a screen
 // reader may not follow, so a box was announced by what it held. A box is named by its caption
-// (the buddy label's name); its text is the value. The rest
-// is what Qt's own box offers: the list and the edit line as children, opening the list.
-class ComboInterface : public QAccessibleWidget {
+// (the buddy label's name); its chosen value is its value and its text, which a client reads
+// through the text interface whether or not the user can type into the box. The rest is what
+// Qt's own box offers: the list and the edit line as children, opening the list.
+class ComboInterface : public QAccessibleWidget, public QAccessibleTextInterface {
   public:
     explicit ComboInterface(QComboBox* box) : QAccessibleWidget(box, QAccessible::ComboBox) {}
+    void* interface_cast(QAccessible::InterfaceType t) override {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
 
     int childCount() const override { return box()->isEditable() && box()->lineEdit() ? 2 : 1; }
     QAccessibleInterface* child(int index) const override {
@@ -287,18 +423,36 @@ class ComboInterface : public QAccessibleWidget {
     // The box takes the focus for its edit line, which a client reads as the focused child.
     QAccessibleInterface* focusChild() const override { return box()->isEditable() ? child(1) : nullptr; }
     QString text(QAccessible::Text t) const override {
-        const QString value =
-            box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+        const QString v = value();
         switch (t) {
         case QAccessible::Name:
             if (!box()->accessibleName().isEmpty())
                 return box()->accessibleName();
-            return value.isEmpty() ? QAccessibleWidget::text(t) : value;
+            return v.isEmpty() ? QAccessibleWidget::text(t) : v;
         case QAccessible::Value:
-            return value;
+            return v;
         default:
             return QAccessibleWidget::text(t);
         }
+    }
+
+    // The value as read-only text; typing goes to the edit line.
+    QString text(int start, int end) const override { return value().mid(start, end - start); }
+    int characterCount() const override { return int(value().size()); }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override {}
+    int selectionCount() const override { return 0; }
+    void selection(int, int* start, int* end) const override { *start = *end = 0; }
+    void addSelection(int, int) override {}
+    void removeSelection(int) override {}
+    void setSelection(int, int, int) override {}
+    QRect characterRect(int) const override { return {}; }
+    int offsetAtPoint(const QPoint&) const override { return -1; }
+    void scrollToSubstring(int, int) override {}
+    QString attributes(int, int* start, int* end) const override {
+        *start = 0;
+        *end = characterCount();
+        return {};
     }
     QAccessible::State state() const override {
         QAccessible::State s = QAccessibleWidget::state();
@@ -311,16 +465,19 @@ class ComboInterface : public QAccessibleWidget {
     QStringList actionNames() const override { return {showMenuAction(), pressAction()}; }
     void doAction(const QString& action) override {
         if (action != showMenuAction() && action != pressAction())
-            QAccessibleWidget::doAction(action);
+            act(box(), When::Now, [this, action] { QAccessibleWidget::doAction(action); });
         else if (box()->view() && box()->view()->isVisible())
-            box()->hidePopup();
+            act(box()->view(), When::Now, [this] { box()->hidePopup(); }); // the open list is within reach
         else
-            box()->showPopup();
+            act(box(), When::Now, [this] { box()->showPopup(); });
     }
     QStringList keyBindingsForAction(const QString&) const override { return {}; }
 
   private:
     QComboBox* box() const { return static_cast<QComboBox*>(widget()); }
+    QString value() const {
+        return box()->isEditable() && box()->lineEdit() ? box()->lineEdit()->text() : box()->currentText();
+    }
 };
 
 // The application as a client walks it. Qt lists its windows but leaves pop-up menus out, though
@@ -395,6 +552,10 @@ QAccessibleInterface* programInterfaces(const QString& className, QObject* o) {
                     return bool(i->onPress);
                 });
         }
+    } else if (className == QLatin1String("QPushButton") || className == QLatin1String("QCheckBox") ||
+               className == QLatin1String("QRadioButton") || className == QLatin1String("QAbstractButton")) {
+        if (auto* button = qobject_cast<QAbstractButton*>(o))
+            return new ButtonInterface(button);
     } else if (className == QLatin1String("QToolButton")) {
         // Qt's own press of a tool button clicks it before it answers the client.
         if (auto* button = qobject_cast<QToolButton*>(o)) {
@@ -459,9 +620,9 @@ QAbstractItemView* hideableList(QObject* o) {
 }
 
 void collapseHiddenList(QAbstractItemView* v) {
-    if (v->isVisible() || !v->window()->isVisible() || v->property(kShownHeight).isValid() ||
-        v->height() <= 0)
+    if (v->isVisible() || !v->window()->isVisible() || v->height() <= 0)
         return;
+    // Also when the window laid the hidden list out anew: that height is the one it shows with.
     v->setProperty(kShownHeight, v->height());
     v->resize(v->width(), 0);
 }
@@ -498,13 +659,16 @@ class WindowNamer : public QObject {
         }
         if (e->type() == QEvent::Show && w->isWindow()) {
             nameControls(w);
+            // As Qt's own message boxes do: a screen reader announces the alert when it shows.
+            if (w->property(kAlert).toBool()) {
+                QAccessibleEvent alert(w, QAccessible::Alert);
+                QAccessible::updateAccessibility(&alert);
+            }
             for (QComboBox* c : w->findChildren<QComboBox*>())
                 if (QWidget* popup = c->view() ? c->view()->window() : nullptr; popup && popup != w)
                     collapseClosedList(popup);
             // Lists on pages and layers that are hidden from the start.
-            for (QAbstractItemView* list : w->findChildren<QAbstractItemView*>())
-                if (QAbstractItemView* v = hideableList(list); v && v->window() == w)
-                    collapseHiddenList(v);
+            collapseHiddenLists(w);
         }
         // A key reaches the window itself only when no control inside it took it.
         if (e->type() == QEvent::KeyPress && w->isWindow()) {
@@ -537,6 +701,12 @@ QString nameFromLabel(const QString& text) {
     while (t.endsWith(QLatin1Char(':')))
         t.chop(1);
     return t.trimmed();
+}
+
+void collapseHiddenLists(QWidget* window) {
+    for (QAbstractItemView* list : window->findChildren<QAbstractItemView*>())
+        if (QAbstractItemView* v = hideableList(list); v && v->window() == window)
+            collapseHiddenList(v);
 }
 
 void showAsAlert(QWidget* window) {

@@ -11,10 +11,12 @@ namespace platform {
 
 // Once per process: every window gets its controls named (nameControls) each time it is shown,
 // the program's press items (PressItem, ClickLabel) get a press action for accessibility
-// clients, value labels (ValueLabel) and progress bars (BarBox) tell their value, a drop-down
-// field is named by its caption, an open menu is found below the application, and Enter or
-// Escape that no control of a window took presses a button (pressDefaultButton,
-// pressCancelButton).
+// clients, and every press, tick or opening a client asks for (press items, buttons, menu
+// entries, drop-down boxes) does what a click would do at that moment: nothing on a control
+// that is hidden, disabled or in a window a modal window blocks. Value labels (ValueLabel) and
+// progress bars (BarBox) tell their value, a drop-down box is named by its caption and tells its
+// chosen value as its text, an open menu is found below the application, and Enter or Escape
+// that no control of a window took presses a button (pressDefaultButton, pressCancelButton).
 // Windows made later get all of it without doing anything.
 void installAccessibility();
 
@@ -33,9 +35,16 @@ bool pressCancelButton(QWidget* window);
 // window set itself is kept.
 void nameControls(QWidget* window);
 
-// `window` is a message box of the program's own: a screen reader meets it as an alert and
-// announces it, its description (set it to the message) included, as it does Qt's own boxes.
+// `window` is a message box or popup of the program's own: a screen reader meets it as an alert
+// and announces it each time it shows, its description (set it to the message) included, as it
+// does Qt's own boxes.
 void showAsAlert(QWidget* window);
+
+// Qt reports the rows of a list as showing wherever the list's area covers them, also while the
+// list is hidden, itself or with what holds it; so a hidden list is given no height while its
+// window shows, and gets it back when it shows again. Windows get this when they show and when a
+// list hides; a window that lays out hidden lists anew calls this afterwards.
+void collapseHiddenLists(QWidget* window);
 
 // A label's text as a name: without the mnemonic marks, line breaks and the closing colon.
 QString nameFromLabel(const QString& text);

@@ -245,6 +245,7 @@ frmbackupfel::frmbackupfel() {
     setWindowIcon(platform::icon(platform::Picture::Backup));
     setWindowFlag(Qt::WindowStaysOnTopHint, true);
     setFixedSize(360, 170);
+    platform::showAsAlert(this);
     Picture1 = platform::namedLabel(this, "Picture1");
     Picture1->setPixmap(platform::picture(platform::Picture::Error, 48));
     Picture1->setGeometry(10, 30, 48, 48);
@@ -301,6 +302,11 @@ void frmbackupfel::showOutcome(bool errors) {
     lblorsak->setVisible(errors && !lblorsak->text().isEmpty());
     Picture2->setVisible(!errors);
     frameok->setVisible(!errors);
+    QStringList message;
+    for (const QLabel* l : {lbltid, lblantalfel, lblorsak, Label2, lblkopieradefiler})
+        if (l->isVisibleTo(this))
+            message << l->text();
+    setAccessibleDescription(message.join(QLatin1Char('\n')));
     show();
     raise();
 }

@@ -17,6 +17,7 @@ frmbackuppåminnelse::frmbackuppåminnelse() {
     // On top of every other window, without moving or resizing it.
     setWindowFlags(Qt::Window | Qt::WindowStaysOnTopHint);
     setFixedSize(380, 150);
+    platform::showAsAlert(this);
     Picture1 = platform::namedLabel(this, "Picture1");
     Picture1->setPixmap(platform::picture(platform::Picture::Schedule, 48));
     Picture1->setGeometry(12, 16, 48, 48);
@@ -34,6 +35,7 @@ frmbackuppåminnelse::frmbackuppåminnelse() {
         this, "Label2", QStringLiteral("(Detta fönster stängs automatiskt en minut innan backup startar)"));
     Label2->setWordWrap(true);
     Label2->setGeometry(72, 66, 296, 36);
+    setAccessibleDescription(lbltid->text());
     Command1 = platform::namedButton(this, "Command1", QStringLiteral("OK"));
     Command1->setGeometry(380 - 100, 150 - 38, 88, 28);
     Command1->setDefault(true);
@@ -45,6 +47,7 @@ void frmbackuppåminnelse::setLbltid(const QString& text) {
     if (lbltid->text() == text)
         return;
     lbltid->setText(text);
+    setAccessibleDescription(text);
     lbltid_Change();
 }
 

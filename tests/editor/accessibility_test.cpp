@@ -22,6 +22,7 @@
 #include "scheduler/schedule_editor.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -34,6 +35,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <functional>
 
 namespace {
@@ -116,6 +118,7 @@ TEST_F(Accessibility, EveryControlOfEveryWindowHasAName) {
 }
 
 TEST_F(Accessibility, ToolbarItemsAndTabsCanBePressedAndOnlyTheShownPageIsShowing) {
+    m->framesnabbstart->hide(); // it would cover the toolbar
     m->show();
     auto* log = dynamic_cast<platform::PressItem*>(m->findChild<QFrame*>("picprogramlogg"));
     ASSERT_NE(log, nullptr);
@@ -154,6 +157,7 @@ TEST_F(Accessibility, ToolbarItemsAndTabsCanBePressedAndOnlyTheShownPageIsShowin
         EXPECT_EQ(invisibleToClient(s->sections()[i]), i != 3) << i;
     // The editor's help icons and help link are pressable too.
     dialogs().expectWindow("frmerror");
+    press(e->flik[0]); // the page that holds it
     press(e->help[3]);
     s->hide();
     e->hide();
@@ -193,9 +197,12 @@ TEST_F(Accessibility, APressIsAnsweredBeforeTheWindowItOpens) {
     const struct {
         const char* control;
         const char* window;
-    } cases[] = {{"picom", "frmom"}, {"cmdsnabbsynk", "frmmappsync"}, {"lbldonera2", "frmom"}};
+        bool quickStart; // the control lies on it, or under it
+    } cases[] = {
+        {"picom", "frmom", false}, {"cmdsnabbsynk", "frmmappsync", true}, {"lbldonera2", "frmom", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.control);
+        m->framesnabbstart->setVisible(c.quickStart);
         QWidget* control = m->findChild<QWidget*>(QString::fromUtf8(c.control));
         ASSERT_NE(control, nullptr);
         bool open = false;
@@ -207,6 +214,61 @@ TEST_F(Accessibility, APressIsAnsweredBeforeTheWindowItOpens) {
         QCoreApplication::processEvents();
         EXPECT_TRUE(open);
     }
+    m->hide();
+}
+
+// A client reaches only what a click reaches: while a modal window is open, the main window's
+// toolbar items under it do nothing, nor does a press given just before such a window opened;
+// what lies on the modal window itself is pressed. A locked toolbar does nothing either.
+TEST_F(Accessibility, APressDoesNothingWhereAClickCouldNotReach) {
+    m->framesnabbstart->hide(); // it would cover the toolbar
+    m->show();
+    m->listinställningar->setCurrentRow(0);
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    int pressedOnModal = 0;
+    auto* link = new platform::ClickLabel("Länk", &modal);
+    link->onClick = [&] { ++pressedOnModal; };
+    modal.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &modal);
+    // Any window or question they opened would fail the test; a run would leave the backup window.
+    for (const char* name : {"picsync", "picschema", "pictabort", "picom", "cmdbackupdirekt"}) {
+        QWidget* control = m->findChild<QWidget*>(name);
+        ASSERT_TRUE(control && control->isVisible()) << name;
+        press(control);
+    }
+    QTest::qWait(150); // Qt's own press of a button clicks after a moment
+    EXPECT_EQ(prog().loaded<frmutförbackup>(), nullptr);
+    frmsetup* s = prog().form<frmsetup>();
+    s->show();
+    for (int i = 0; i < int(s->sections().size()); ++i)
+        if (s->sections()[i]->isAncestorOf(s->chkjobbarkiv))
+            s->List1->setCurrentRow(i);
+    ASSERT_TRUE(s->chkjobbarkiv->isVisible());
+    const bool groups = s->chkjobbarkiv->isChecked();
+    QAccessible::queryAccessibleInterface(s->chkjobbarkiv)
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(s->chkjobbarkiv->isChecked(), groups);
+    s->hide();
+    press(link);
+    EXPECT_EQ(pressedOnModal, 1);
+    modal.hide();
+
+    QAccessible::queryAccessibleInterface(m->findChild<QWidget*>("picsync"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::pressAction());
+    modal.show();
+    QCoreApplication::processEvents();
+    modal.hide();
+
+    m->knappar_lås();
+    press(m->findChild<QWidget*>("picom"));
+    m->knappar_låsupp();
+    EXPECT_TRUE(dialogs().calls().empty());
+    dialogs().expectWindow("frmom");
+    press(m->findChild<QWidget*>("picom"));
     m->hide();
 }
 

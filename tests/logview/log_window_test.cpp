@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "support/accessible.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -156,8 +157,16 @@ TEST_F(LogViewer, SearchMarksEveryHitAndReportsTheCount) {
     writeSaved("log 2026-01-01 a.txt", "FEL: aaa\r\nAAx\r\n");
     frmlog* w = open();
     ASSERT_FALSE(marked(w).empty());
+    // The hint shows in the field, but it is no text: a screen reader reads the field as empty.
+    EXPECT_EQ(w->txtsök->placeholderText(), "Sök i loggen...");
+    QAccessibleInterface* field = QAccessible::queryAccessibleInterface(w->txtsök);
+    EXPECT_EQ(field->text(QAccessible::Name), "Sök i loggen");
+    EXPECT_EQ(field->text(QAccessible::Value), "");
+    ASSERT_NE(field->textInterface(), nullptr);
+    EXPECT_EQ(field->textInterface()->characterCount(), 0);
     w->txtsök_GotFocus();
     EXPECT_EQ(w->txtsök->text(), "");
+    EXPECT_EQ(w->txtsök->placeholderText(), "") << "the hint is not put back";
 
     w->txtsök->setText("aa");
     EXPECT_EQ(w->lblsökinfo->text(), "Tryck Enter för att söka efter aa");

@@ -3,6 +3,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/accessibility.h"
 #include "platform/click_label.h"
+#include "support/accessible.h"
 #include "support/fixture.h"
 
 #include <QAccessible>
@@ -251,6 +252,38 @@ TEST_F(WindowView, AccessibleNamesCarryNoMarkupAndTheLogFileLinkIsNamedByWhatItS
         }
     };
     walk(QAccessible::queryAccessibleInterface(m));
+    m->hide();
+}
+
+// What lies under the scheduler panel is not showing for a screen reader: neither the job list
+// nor the row that has the focus.
+TEST_F(WindowView, TheJobListsFocusedRowUnderTheSchedulerPanelIsNotShowing) {
+    platform::installAccessibility();
+    testutil::writeScheduledJob(path("Listor"), "Schemalagt");
+    m->cmdload_Click();
+    m->framesnabbstart->hide();
+    testutil::showActive(m);
+    m->listinställningar->setCurrentRow(0);
+    m->listinställningar->setFocus();
+    auto focusedRow = [this] {
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m->listinställningar);
+        return list ? list->focusChild() : nullptr;
+    };
+    ASSERT_NE(focusedRow(), nullptr);
+    EXPECT_FALSE(focusedRow()->state().invisible);
+    m->chkaktiveraschema->setChecked(true);
+    ASSERT_TRUE(m->frameschema->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(m->listinställningar)->state().invisible);
+    QAccessibleInterface* row = focusedRow();
+    EXPECT_TRUE(!row || row->state().invisible);
+    // Without the panel the list and its row show again, at the list's full height.
+    m->chkaktiveraschema->setChecked(false);
+    ASSERT_FALSE(m->frameschema->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_NE(focusedRow(), nullptr);
+    EXPECT_FALSE(focusedRow()->state().invisible);
+    EXPECT_GT(m->listinställningar->height(), 100);
     m->hide();
 }
 

@@ -4,6 +4,7 @@
 #include "platform/accessibility.h"
 #include "platform/paths.h"
 #include "support/accessible.h"
+#include "support/screen_reader.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -121,6 +122,43 @@ TEST_F(WizardTest, EveryControlOfEveryPageHasAName) {
         frmåterställ2 d;
         d.show();
         EXPECT_EQ(testutil::unnamedControls(&d), QStringList());
+        w->hide();
+    });
+}
+
+// A screen reader meets the backup and main-folder choices by their captions and reads the chosen
+// value, though the user cannot type into them.
+TEST_F(WizardTest, AScreenReaderReadsWhatTheDropDownsHoldBesideTheirCaptions) {
+    if (!testutil::inAccessibleChild()) {
+        if (const QString problem = testutil::runInAccessibleChild(); !problem.isEmpty())
+            GTEST_SKIP() << problem.toStdString();
+        return;
+    }
+    platform::installAccessibility();
+    writeJob("Bilder");
+    writeJob("Dokument", true);
+    openWizard(false, [&](frmåterställ* w) {
+        w->show();
+        w->combojobb->setCurrentIndex(w->combojobb->findText("Dokument"));
+        testutil::ScreenReader reader;
+        ASSERT_EQ(reader.problem, QString());
+        const struct {
+            const char* caption;
+            QComboBox* box;
+        } boxes[] = {{"Välj en backup att återställa", w->combojobb},
+                     {"Välj en huvudmapp att återställa", w->combomappar}};
+        for (const auto& b : boxes) {
+            SCOPED_TRACE(b.caption);
+            ASSERT_FALSE(b.box->isEditable());
+            const testutil::ScreenReader::Object o = reader.find(b.caption);
+            ASSERT_TRUE(o.valid());
+            EXPECT_EQ(reader.role(o), 11u); // a combo box
+            bool ok = false;
+            EXPECT_EQ(reader.text(o, &ok), b.box->currentText());
+            EXPECT_TRUE(ok);
+        }
+        EXPECT_EQ(w->combojobb->currentText(), "Dokument");
+        EXPECT_EQ(w->combomappar->currentText(), src_);
         w->hide();
     });
 }

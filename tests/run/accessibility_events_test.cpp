@@ -2,21 +2,14 @@
 // grow with the run's files, or the client drowns in events and answers slowly.
 #include "flow_support.h"
 
-#include "support/xserver.h"
+#include "support/screen_reader.h"
 
 #include <QAccessible>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 
 namespace {
-
-// Set in the environment of the copy of this test that runs on an X server with accessibility on.
-const char* const kAccessibleChild = "TAMREL_TEST_ACCESSIBLE_CHILD";
 
 long eventCount = 0;
 void countEvent(QAccessibleEvent*) {
@@ -69,65 +62,15 @@ class AccessibleRun : public FlowTest {
     }
 };
 
-QString atSpiBusLauncher() {
-    for (const char* p : {"/usr/libexec/at-spi-bus-launcher", "/usr/lib/at-spi2-core/at-spi-bus-launcher"})
-        if (QFileInfo(QString::fromLatin1(p)).isExecutable())
-            return QString::fromLatin1(p);
-    return QStandardPaths::findExecutable("at-spi-bus-launcher");
-}
-
-// Accessibility is on only where a client can listen: the X platform with a session bus that
-// offers the accessibility bus. The test runs itself again in such a place and counts there.
+// Accessibility is on only where a client can listen: the test runs itself again in such a place
+// and counts there.
 TEST_F(AccessibleRun, ARunsAccessibilityEventsDoNotGrowWithItsFiles) {
-    if (qEnvironmentVariableIsSet(kAccessibleChild)) {
+    if (testutil::inAccessibleChild()) {
         countInTheChild();
         return;
     }
-    const QString dbusDaemon = QStandardPaths::findExecutable("dbus-daemon");
-    const QString launcher = atSpiBusLauncher();
-    if (dbusDaemon.isEmpty() || launcher.isEmpty())
-        GTEST_SKIP() << "needs dbus-daemon and at-spi-bus-launcher";
-    TestXServer x;
-    x.open({});
-    if (!x.problem.isEmpty())
-        GTEST_SKIP() << x.problem.toStdString();
-
-    QTemporaryDir runtime;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("XDG_RUNTIME_DIR", runtime.path());
-    QProcess bus;
-    bus.setProcessEnvironment(env);
-    bus.start(dbusDaemon, {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForStarted(5000) && bus.waitForReadyRead(15000));
-    const QString address = QString::fromLatin1(bus.readLine()).trimmed();
-    env.insert("DBUS_SESSION_BUS_ADDRESS", address);
-    QProcess a11yBus;
-    a11yBus.setProcessEnvironment(env);
-    a11yBus.start(launcher, {});
-    ASSERT_TRUE(a11yBus.waitForStarted(5000));
-
-    env.insert("DISPLAY", x.display());
-    env.insert("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
-    env.insert(kAccessibleChild, "1");
-    const ::testing::TestInfo* me = ::testing::UnitTest::GetInstance()->current_test_info();
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(
-        QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=%1.%2").arg(me->test_suite_name(), me->name()), "-platform", "xcb"});
-    ASSERT_TRUE(child.waitForStarted(5000));
-    const bool finished = child.waitForFinished(300000);
-    const QString out = QString::fromLocal8Bit(child.readAll());
-    EXPECT_TRUE(finished);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test.")) << out.toStdString();
-
-    // The session bus goes last: what the accessibility bus started ends with it.
-    a11yBus.terminate();
-    a11yBus.waitForFinished(5000);
-    bus.terminate();
-    bus.waitForFinished(5000);
+    if (const QString problem = testutil::runInAccessibleChild(); !problem.isEmpty())
+        GTEST_SKIP() << problem.toStdString();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "flow_support.h"
 #include "run/copy_engine.h"
 
+#include "platform/accessibility.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/run_lock.h"
@@ -11,6 +12,7 @@
 #include "run/result_dialogs.h"
 #include "run/simulation_window.h"
 
+#include <QAccessible>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -272,6 +274,47 @@ TEST_F(SafetyFlow, CancellingDuringTheCopyLeavesOnlyWholeCopies) {
         << "a cancelled job gets no count line";
     EXPECT_TRUE(w->cmdkörbackup->isEnabled());
     EXPECT_FALSE(w->runGoingOn());
+}
+
+// An accessibility client pressing the main window's "Ta bort" while a run goes on is refused as
+// any second operation is: the running job keeps its files, and the run copies all of them.
+TEST_F(SafetyFlow, DeletingTheRunningJobIsRefused) {
+    platform::installAccessibility();
+    const int count = 60;
+    for (int i = 0; i < count; ++i)
+        testutil::writeFile(src_ + QStringLiteral("/m%1/f%2.txt").arg(i / 10).arg(i), "x", old_);
+    testutil::writeJob(path("Listor"), job("Jobb"));
+    const QStringList jobFiles = QDir(path("Listor")).entryList({"Jobb.*"}, QDir::Files);
+    ASSERT_FALSE(jobFiles.isEmpty());
+    frmutförbackup* w = openBackupWindow("Jobb");
+    frmmain* m = prog().form<frmmain>();
+    m->framesnabbstart->hide(); // it would cover the toolbar
+    m->show();
+    w->show();
+    QTimer t;
+    bool pressed = false;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (pressed || !prog().operations().busy())
+            return;
+        pressed = true;
+        QAccessible::queryAccessibleInterface(m->findChild<QWidget*>("pictabort"))
+            ->actionInterface()
+            ->doAction(QAccessibleActionInterface::pressAction());
+    });
+    t.start(0);
+    dialogs().expectWindow("frmerror", [](QWidget* e) {
+        EXPECT_TRUE(e->findChild<QPlainTextEdit*>("lblfel")->toPlainText().contains("(backupkörning)"));
+    });
+    dialogs().expectWindow("frmklarbackup");
+    w->cmdkörbackup->click();
+    t.stop();
+
+    ASSERT_TRUE(pressed);
+    for (const QString& f : jobFiles)
+        EXPECT_TRUE(QFile::exists(path("Listor/") + f)) << f.toStdString();
+    EXPECT_EQ(testutil::treeFiles(dst_).size(), count);
+    EXPECT_EQ(m->comboinställningar->findText("Jobb"), 0);
+    m->hide();
 }
 
 } // namespace

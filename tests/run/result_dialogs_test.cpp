@@ -1,9 +1,12 @@
 #include "mainwindow/main_window.h"
 #include "platform/accessibility.h"
 #include "run/result_dialogs.h"
+#include "scheduler/reminder_window.h"
 #include "support/accessible.h"
 #include "support/fixture.h"
+#include "support/screen_reader.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
@@ -133,18 +136,61 @@ TEST_F(ResultDialogTest, TheScheduledRunsPopupOpensOverTheMainWindow) {
     }
 }
 
-// A screen reader reads what the popup shows: the texts of the other outcome are hidden, not covered.
-TEST_F(ResultDialogTest, TheScheduledRunsPopupExposesOnlyTheTextsOfItsOutcome) {
+// A screen reader meets the popups of scheduled runs (the reminder before one, the popup after it)
+// as alerts, and reads what the popup shows: the texts of the other outcome are hidden, not
+// covered.
+TEST_F(ResultDialogTest, TheScheduledRunsPopupsAreAlertsThatExposeOnlyTheTextsOfTheirOutcome) {
+    platform::installAccessibility();
     prog().form<frmmain>();
     for (const bool errors : {true, false}) {
         frmbackupfel* p = showPopup(errors);
-        EXPECT_EQ(
-            testutil::shownTexts(p),
+        const QStringList texts =
             errors ? QStringList({"Tamrel Backup", "Schemalagd backup slutfördes med fel.", "Antal fel: 3"})
                    : QStringList({"Tamrel Backup", "Schemalagd backup slutfördes utan fel.",
-                                  "Antal kopierade filer: 12"}));
+                                  "Antal kopierade filer: 12"});
+        EXPECT_EQ(testutil::shownTexts(p), texts);
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(p);
+        EXPECT_EQ(i->role(), QAccessible::AlertMessage);
+        EXPECT_EQ(i->text(QAccessible::Description), texts.mid(1).join('\n'));
         p->Command2->click();
     }
+    auto* reminder = prog().form<frmbackuppåminnelse>();
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(reminder)->role(), QAccessible::AlertMessage);
+}
+
+namespace {
+std::vector<QObject*> alerts;
+void noteAlert(QAccessibleEvent* e) {
+    if (e->type() == QAccessible::Alert)
+        alerts.push_back(e->object());
+}
+} // namespace
+
+// Each time one of them shows, a screen reader is told to announce it. Accessibility events flow
+// only where a client can listen: the test runs itself again in such a place.
+TEST_F(ResultDialogTest, TheScheduledRunsPopupsAreAnnouncedWhenTheyShow) {
+    if (!testutil::inAccessibleChild()) {
+        if (const QString problem = testutil::runInAccessibleChild(); !problem.isEmpty())
+            GTEST_SKIP() << problem.toStdString();
+        return;
+    }
+    const testutil::ScreenReader reader; // once accessibility is on
+    ASSERT_EQ(reader.problem, QString());
+    platform::installAccessibility();
+    prog().form<frmmain>();
+    alerts.clear();
+    const QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(noteAlert);
+    for (const bool errors : {true, false, true}) {
+        frmbackupfel* p = showPopup(errors);
+        EXPECT_EQ(alerts, std::vector<QObject*>{p}) << errors;
+        alerts.clear();
+        p->Command2->click();
+    }
+    auto* reminder = prog().form<frmbackuppåminnelse>();
+    reminder->show();
+    EXPECT_EQ(alerts, std::vector<QObject*>{reminder});
+    reminder->hide();
+    QAccessible::installUpdateHandler(before);
 }
 
 TEST_F(ResultDialogTest, EnterAndSpaceCloseTheDialogAsOkDoes) {

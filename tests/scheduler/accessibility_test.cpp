@@ -8,7 +8,9 @@
 #include "scheduler_fixture.h"
 #include "support/accessible.h"
 
+#include <QAccessible>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -38,6 +40,13 @@ TEST_F(SchedulerTest, EveryControlOfTheSchedulersWindowsHasAName) {
     dialogs().expectWindow("frmpaus", [](QWidget* w) {
         w->show();
         EXPECT_EQ(testutil::unnamedControls(w), QStringList());
+        // The time is named by its tooltip; its chosen value is its text.
+        auto* time = w->findChild<QComboBox*>("Combo1");
+        QAccessibleInterface* i = QAccessible::queryAccessibleInterface(time);
+        EXPECT_EQ(i->text(QAccessible::Name), "Fortsätt om...");
+        ASSERT_NE(i->textInterface(), nullptr);
+        EXPECT_EQ(i->textInterface()->text(0, i->textInterface()->characterCount()), time->currentText());
+        EXPECT_FALSE(time->currentText().isEmpty());
         w->close();
     });
     frmpaus::pausa();
