@@ -95,8 +95,7 @@ class OwnTree {
     qint64 sizeIn(const Folder& folder, const QByteArray& raw) const;
     // The entry `raw` of an opened folder is a link that leads to a folder (never entered here).
     bool leadsToFolder(const Folder& folder, const QByteArray& raw) const;
-    // The folder's file system ignores letter case (FAT, exFAT): one of its entries is found under
-    // another spelling too, as the same entry. Honours standInCaseFolding.
+    // The folder's file system ignores letter case (FAT, exFAT): platform::foldsCase.
     bool foldsCase(const Folder& folder) const;
 
     struct Removal {
