@@ -56,6 +56,7 @@ void SyncEngine::resetRun() {
     pendingLogs_.clear();
     pendingSince_ = -1;
     logFailure_.reset();
+    platform::forgetCaseFolding();
     copyTimes_ = CopyTimes(programFolder_);
     copyTimes_.load();
     copyTimes_.keepBelow(request.mapp1);
@@ -414,13 +415,26 @@ void SyncEngine::file_copy_sync(int index) {
 }
 
 void SyncEngine::copyFile(const platform::FileEntry& f, const SyncPair& pair, const QString& source,
-                          const QString& target, const platform::FolderLookup& lookup) {
+                          QString target, const platform::FolderLookup& lookup) {
     triedTwice_ = false;
     platform::FileEntry t;
     platform::FileInfo now; // the target the decision is made on; none for a name the folder lacks
     // A name the folder lacked is new: should one come meanwhile, the copy's rename refuses it.
     CopyDecision d = CopyDecision::New;
-    if (lookup.find(f.name, t)) {
+    bool found = lookup.find(f.name, t);
+    if (!found) {
+        // Where either side ignores letter case, the target's other spelling is this file's copy
+        // (Report.txt and report.txt), unless the source holds that spelling too.
+        const QString other = lookup.otherSpelling(f.name);
+        if (!other.isEmpty() &&
+            (platform::foldsCase(pair.source) ||
+             (platform::foldsCase(pair.target) && !platform::fileInfo(pair.source + other).exists)) &&
+            lookup.find(other, t)) {
+            target = pair.target + other;
+            found = true;
+        }
+    }
+    if (found) {
         d = decideCopy(true, standsFor(source, f.size, f.mtime), standsFor(target, t.size, t.mtime));
         if (d != CopyDecision::Unchanged && !request.simulera) {
             // The copy must find in place exactly the file it was decided on.

@@ -119,7 +119,7 @@ class SyncEngine {
     void runDirection(int dir);
     // `source` and `target`: the pair's folders with `f`'s name, made once per file.
     void copyFile(const platform::FileEntry& f, const synclogic::SyncPair& pair, const QString& source,
-                  const QString& target, const platform::FolderLookup& lookup);
+                  QString target, const platform::FolderLookup& lookup);
     // Copies by the decision `d`, made on the target `now` (nothing there for a new file).
     // `again`: the decision was made anew after a name was found taken.
     void copyDecided(const platform::FileEntry& f, const synclogic::SyncPair& pair, const QString& source,
