@@ -12,9 +12,9 @@
 // folder synchronisation) asks here what time the copy stands for.
 //
 // A record is a text file, a line per copy: path, size, the time the copy got and the source's
-// time, separated by tabs (the three numbers last, so a tab in a path is read right). Lines are
-// appended; a later line for a path replaces the earlier one, and a line whose two times are equal
-// drops it. Its users hold the run lock while they write it.
+// time, separated by tabs (the three numbers last, so a tab in a path is read right). A later line
+// for a path replaces the earlier one, and a line whose two times are equal drops it. It is written
+// whole, never appended to; its users hold the run lock while they write it.
 //
 // The copies below a folder the program copies into as its own (a backup folder, a synchronised
 // folder) are recorded on that disk, in recordName() in that folder, by their path below it: any
@@ -55,8 +55,9 @@ class CopyTimes {
     // A copy to `path` is in place, `size` bytes with the time `copyTime`, made of a source of the
     // time `sourceTime`; `kept` tells whether the time was kept. Noted, and written by flush().
     void copied(const QString& path, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept);
-    // Appends what was noted since the last flush. Throws RunError (the lines stay noted).
-    void flush();
+    // Writes what was noted since the last flush, each record whole. Throws RunError (the lines
+    // stay noted), `failed` then naming the record that could not be written.
+    void flush(QString* failed = nullptr);
 
   private:
     struct Entry {
@@ -69,7 +70,10 @@ class CopyTimes {
         QString file;
         QHash<QString, Entry> entries;
         QStringList pending;
+        bool unread = false; // there, but could not be read: never written over
         void load(bool mayCompact);
+        void write(const QHash<QString, Entry>& whole) const;
+        static void apply(QHash<QString, Entry>& entries, const QStringList& lines);
         void note(const QString& key, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept);
     };
     // The record `path` belongs in (the deepest root holding it), and its key there.

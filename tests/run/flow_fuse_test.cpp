@@ -47,3 +47,28 @@ TEST_F(FuseFlow, LetterCaseOnAnExFatDisk) {
 }
 
 } // namespace
+
+// A FAT disk whose driver keeps no time a copy sets and refuses to append to a file: the record of
+// those copies' times is written anew, so each run copies only what is new and none ends early.
+TEST_F(FuseFlow, TheRecordOfUnkeptTimesOnAFatDiskIsKeptUpToDate) {
+    TAMREL_FUSE_DISK(disk, Fat, work(""), work("fat"));
+    dst_ = work("fat/Backup");
+    src_ = work("Kalla"); // this driver takes ASCII names only
+    testutil::makeDir(dst_);
+    testutil::writeFile(src_ + "/a.txt", "a", old_);
+    testutil::writeJob(path("Listor"), job("Jobb"));
+    const struct {
+        const char* added;
+        const char* copied;
+    } runs[] = {{nullptr, "1 fil"}, {"b.txt", "1 fil"}, {nullptr, "0 filer"}};
+    for (const auto& r : runs) {
+        SCOPED_TRACE(r.copied);
+        if (r.added)
+            testutil::writeFile(src_ + '/' + r.added, "b", old_);
+        run("Jobb", false);
+        EXPECT_FALSE(logText().contains("avbröts")) << logText().toStdString();
+        EXPECT_TRUE(log().contains(QStringLiteral("  %1 kopierades totalt.").arg(r.copied)))
+            << logText().toStdString();
+    }
+    EXPECT_EQ(testutil::readBytes(target("b.txt")), "b");
+}
