@@ -155,24 +155,32 @@ bool CopyTimes::anyEntries() const {
     return false;
 }
 
-std::optional<qint64> CopyTimes::recordedSourceTime(const QString& path, qint64 size, qint64 mtime) const {
+const CopyTimes::Entry* CopyTimes::entryOf(const QString& path) const {
     if (!anyEntries())
-        return std::nullopt;
+        return nullptr;
     QString key;
     const Record& r = recordOf(path, key);
     auto it = r.entries.constFind(key);
+    if (it != r.entries.cend())
+        return &*it;
     // Recorded by a program that kept its record in the program folder only.
-    if (it == r.entries.cend() && &r != &records_.front()) {
-        const Record& old = records_.front();
-        it = old.entries.constFind(path);
-        if (it == old.entries.cend())
-            return std::nullopt;
-    } else if (it == r.entries.cend()) {
+    if (&r == &records_.front())
+        return nullptr;
+    const Record& old = records_.front();
+    it = old.entries.constFind(path);
+    return it == old.entries.cend() ? nullptr : &*it;
+}
+
+std::optional<qint64> CopyTimes::recordedSourceTime(const QString& path, qint64 size, qint64 mtime) const {
+    const Entry* e = entryOf(path);
+    if (!e || e->size != size || e->copyTime != mtime)
         return std::nullopt;
-    }
-    if (it->size != size || it->copyTime != mtime)
-        return std::nullopt;
-    return it->sourceTime;
+    return e->sourceTime;
+}
+
+bool CopyTimes::writtenSinceCopy(const QString& path, qint64 mtime) const {
+    const Entry* e = entryOf(path);
+    return e && mtime > e->copyTime;
 }
 
 void CopyTimes::copied(const QString& path, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept) {
@@ -216,7 +224,7 @@ DiskTimes::DiskTimes(const QString& folder, std::function<void()> onUnkept)
 
 DiskTimes::Trust DiskTimes::trust(const CopyTimes& times, const QString& path, qint64 size, qint64 mtime,
                                   const QString& other, qint64 otherSize) {
-    if (times.recordedSourceTime(path, size, mtime))
+    if (times.recordedSourceTime(path, size, mtime) || times.writtenSinceCopy(path, mtime))
         return Trust::Time;
     if (!keeps_) {
         keeps_ = platform::keepsTimes(folder_);

@@ -47,6 +47,9 @@ class CopyTimes {
     // that copy (this size, this time): the time is one the program wrote itself. Nothing when
     // the file's time is its own.
     std::optional<qint64> recordedSourceTime(const QString& path, qint64 size, qint64 mtime) const;
+    // The file at `path`, its time `mtime`, was written after the program's copy the record holds
+    // for it: that time is the disk's own clock at a later write, so it is the file's own.
+    bool writtenSinceCopy(const QString& path, qint64 mtime) const;
     // The time the file at `path` stands for: the recorded source time, or its own.
     qint64 standsFor(const QString& path, qint64 size, qint64 mtime) const {
         return recordedSourceTime(path, size, mtime).value_or(mtime);
@@ -79,6 +82,8 @@ class CopyTimes {
     // The record `path` belongs in (the deepest root holding it), and its key there.
     Record& recordOf(const QString& path, QString& key);
     const Record& recordOf(const QString& path, QString& key) const;
+    // The record's entry for `path`: its disk's record, else the program folder's older one.
+    const Entry* entryOf(const QString& path) const;
     bool anyEntries() const;
 
     bool loaded_ = false;

@@ -68,3 +68,22 @@ TEST_F(FuseSync, NamesOnAnExFatStickMeetTheirOtherSpellingOnTheLaptop) {
 }
 
 } // namespace
+
+// A FAT stick whose driver keeps no time a copy sets: a file edited there after the copy was made
+// (as the record of those copies tells) is the newer one, and comes back, one way or both.
+TEST_F(FuseSync, AFileEditedOnAFatStickAfterItsCopyComesBack) {
+    TAMREL_FUSE_DISK(disk, Fat, work(""), work("fat"));
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both ? "both ways" : "one way from the stick");
+        start(work(both ? "fat/Sticka2" : "fat/Sticka1"));
+        testutil::writeFile(a + "/rapport.txt", "laptop", at(0));
+        run(true, false);
+        ASSERT_EQ(testutil::readBytes(b + "/rapport.txt"), "laptop");
+        // Edited on the stick after the copy, by the disk's clock.
+        testutil::writeFile(b + "/rapport.txt", "ändrad på stickan",
+                            QDateTime::fromSecsSinceEpoch(testutil::mtimeOf(b + "/rapport.txt") + 10));
+        run(both, true);
+        EXPECT_EQ(testutil::readBytes(a + "/rapport.txt"), "ändrad på stickan");
+        EXPECT_FALSE(errors().contains("nyare")) << errors().toStdString();
+    }
+}

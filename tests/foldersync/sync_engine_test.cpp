@@ -426,6 +426,14 @@ TEST_F(SyncEngineTest, ATwoWayRunOnDisksThatKeepNoTimesCopiesNothingBack) {
     run();
     EXPECT_EQ(engine->counts.antal_kopierade, 0);
     EXPECT_EQ(engine->counts.antal_misslyckade, 0);
+
+    // Edited in b after the run's copy, by b's clock, as the record tells: that one comes back.
+    platform::injectFault(b + "#time", EPERM);
+    testutil::writeFile(b + "/f.txt", "ändrad i b",
+                        QDateTime::fromSecsSinceEpoch(testutil::mtimeOf(b + "/f.txt") + 60));
+    run();
+    EXPECT_EQ(testutil::readBytes(a + "/f.txt"), "ändrad i b");
+    EXPECT_FALSE(errLog().join('\n').contains("nyare"));
 }
 
 // A folder on a disk that keeps no times, whose copy the record holds nothing for (a record lost,
