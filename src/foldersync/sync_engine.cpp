@@ -57,6 +57,7 @@ void SyncEngine::resetRun() {
     pendingSince_ = -1;
     logFailure_.reset();
     platform::forgetCaseFolding();
+    recordsNotSaved_.clear();
     copyTimes_ = CopyTimes(programFolder_);
     copyTimes_.load();
     copyTimes_.keepBelow(request.mapp1);
@@ -82,16 +83,30 @@ void SyncEngine::flushLogs() {
         throw e;
     }
     pendingSince_ = -1;
-    // The record of times not kept goes with the lines that name those copies.
-    std::optional<RunError> recordFailure;
+    // The record of times not kept goes with the lines that name those copies. One that cannot be
+    // written keeps its lines noted for the next try; the run goes on, the error said once.
+    QString record;
     try {
-        copyTimes_.flush();
+        copyTimes_.flush(&record);
     } catch (const RunError& e) {
-        recordFailure = e;
+        if (!recordsNotSaved_.contains(record)) {
+            recordsNotSaved_.insert(record);
+            ++counts.antal_misslyckade;
+            logLine(kLogErr, QString());
+            logLine(kLogErr, QStringLiteral("FEL: Felkod ") + QString::number(e.number) + QLatin1Char(' ') +
+                                 e.description +
+                                 QStringLiteral(". Förteckningen över ändringstider som disken inte behöll "
+                                                "kunde inte sparas.") +
+                                 job());
+            logLine(kLogErr, QStringLiteral("Till: ") + record);
+            logLine(kLogErr, QString());
+            imgerr = true;
+            view_.countersChanged();
+            view_.systemLogError(QStringLiteral("FEL! Förteckningen över ändringstider kunde inte sparas: ") +
+                                 record);
+        }
     }
     pendingLogs_.flush();
-    if (recordFailure)
-        throw *recordFailure;
 }
 
 void SyncEngine::flushLogsIfDue() {
