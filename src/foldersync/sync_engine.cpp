@@ -442,8 +442,9 @@ void SyncEngine::copyFile(const platform::FileEntry& f, const SyncPair& pair, co
         // (Report.txt and report.txt), unless the source holds that spelling too.
         const QString other = lookup.otherSpelling(f.name);
         if (!other.isEmpty() &&
-            (platform::foldsCase(pair.source) ||
-             (platform::foldsCase(pair.target) && !platform::fileInfo(pair.source + other).exists)) &&
+            (platform::foldsCase(pair.source, !request.simulera && request.från1 && request.från2) ||
+             (platform::foldsCase(pair.target, !request.simulera) &&
+              !platform::fileInfo(pair.source + other).exists)) &&
             lookup.find(other, t)) {
             target = pair.target + other;
             found = true;

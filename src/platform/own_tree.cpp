@@ -309,8 +309,8 @@ bool OwnTree::leadsToFolder(const Folder& folder, const QByteArray& raw) const {
     return ::fstatat(folder.fd(), raw.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool OwnTree::foldsCase(const Folder& folder) const {
-    return platform::foldsCase(folder.fd(), folder.path());
+bool OwnTree::foldsCase(const Folder& folder, bool mayWrite) const {
+    return platform::foldsCase(folder.fd(), folder.path(), mayWrite);
 }
 
 void OwnTree::sortByName(std::vector<Entry>& entries) {

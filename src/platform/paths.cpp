@@ -417,7 +417,7 @@ std::optional<bool> foldsByListing(int folderFd) {
 }
 } // namespace
 
-bool foldsCase(int folderFd, const QString& folder) {
+bool foldsCase(int folderFd, const QString& folder, bool mayWrite) {
     if (foldsCaseByStandIn(folder))
         return true;
     struct stat st {};
@@ -429,7 +429,7 @@ bool foldsCase(int folderFd, const QString& folder) {
         if (const auto it = c.disks.find(st.st_dev); it != c.disks.end())
             return it->second;
     }
-    std::optional<bool> folds = foldsByProbe(folderFd);
+    std::optional<bool> folds = mayWrite ? foldsByProbe(folderFd) : std::nullopt;
     if (!folds)
         folds = foldsByListing(folderFd);
     if (!folds)
@@ -439,12 +439,12 @@ bool foldsCase(int folderFd, const QString& folder) {
     return *folds;
 }
 
-bool foldsCase(const QString& folder) {
+bool foldsCase(const QString& folder, bool mayWrite) {
     if (foldsCaseByStandIn(folder))
         return true;
     const Fd d(
         ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
-    return d.fd >= 0 && foldsCase(d.fd, folder);
+    return d.fd >= 0 && foldsCase(d.fd, folder, mayWrite);
 }
 
 void forgetCaseFolding() {
