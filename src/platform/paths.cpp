@@ -355,7 +355,7 @@ CaseFolding& caseFolding() {
     return c;
 }
 
-// Swaps the case of every ASCII letter: the probe's name has ASCII letters only.
+// Swaps the case of every ASCII letter (bytes of UTF-8 text below 0x80 are those characters).
 QByteArray swappedCase(QByteArray name) {
     for (char& c : name) {
         if (c >= 'a' && c <= 'z')
@@ -396,22 +396,16 @@ std::optional<bool> foldsByListing(int folderFd) {
     std::vector<QByteArray> names;
     readOpenFolder(d.fd, [&](int, unsigned char, const char* n) { names.emplace_back(n); });
     std::sort(names.begin(), names.end());
+    // ASCII letters only: every disk that ignores letter case ignores theirs.
     for (const QByteArray& name : names) {
-        bool refused = false;
-        const QString text = decodeName(name.constData(), refused);
-        if (refused)
-            continue;
-        QString other = text;
-        for (QChar& c : other)
-            c = c.isUpper() ? c.toLower() : c.toUpper();
-        const QByteArray raw = QFile::encodeName(other);
-        if (other == text || raw == name)
+        const QByteArray other = swappedCase(name);
+        if (other == name)
             continue;
         // Two spellings both listed: this disk holds them apart.
-        if (std::binary_search(names.begin(), names.end(), raw))
+        if (std::binary_search(names.begin(), names.end(), other))
             return false;
         struct stat st {};
-        return ::fstatat(d.fd, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        return ::fstatat(d.fd, other.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     }
     return std::nullopt;
 }
