@@ -40,8 +40,23 @@ void CopyTimes::Record::load(bool mayCompact) {
     try {
         lines = platform::readLines(file);
     } catch (const platform::RunError&) {
+        // One that is there but could not be read is never written over.
+        unread = platform::fileInfo(file).exists;
         return;
     }
+    unread = false;
+    apply(entries, lines);
+    // Mostly replaced lines: written anew, so the record grows with the copies it holds only.
+    if (mayCompact && lines.size() > 2 * entries.size() + 100) {
+        try {
+            write(entries);
+        } catch (const platform::RunError&) {
+            // The long record still reads the same.
+        }
+    }
+}
+
+void CopyTimes::Record::apply(QHash<QString, Entry>& entries, const QStringList& lines) {
     for (const QString& line : lines) {
         // The numbers are the last three fields: a tab in the path stays in the path.
         const qsizetype c = line.lastIndexOf(kTab);
@@ -59,18 +74,15 @@ void CopyTimes::Record::load(bool mayCompact) {
         else
             entries.insert(line.left(a), e);
     }
-    // Mostly replaced lines: written anew, so the record grows with the copies it holds only.
-    if (mayCompact && lines.size() > 2 * entries.size() + 100) {
-        QStringList whole;
-        whole.reserve(entries.size());
-        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
-            whole << lineOf(it.key(), it->size, it->copyTime, it->sourceTime);
-        try {
-            platform::writeLines(file, whole);
-        } catch (const platform::RunError&) {
-            // The long record still reads the same.
-        }
-    }
+}
+
+void CopyTimes::Record::write(const QHash<QString, Entry>& whole) const {
+    QStringList lines;
+    lines.reserve(whole.size());
+    for (auto it = whole.cbegin(); it != whole.cend(); ++it)
+        lines << lineOf(it.key(), it->size, it->copyTime, it->sourceTime);
+    lines.sort();
+    platform::writeLines(file, lines);
 }
 
 void CopyTimes::Record::note(const QString& key, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept) {
@@ -143,24 +155,32 @@ bool CopyTimes::anyEntries() const {
     return false;
 }
 
-std::optional<qint64> CopyTimes::recordedSourceTime(const QString& path, qint64 size, qint64 mtime) const {
+const CopyTimes::Entry* CopyTimes::entryOf(const QString& path) const {
     if (!anyEntries())
-        return std::nullopt;
+        return nullptr;
     QString key;
     const Record& r = recordOf(path, key);
     auto it = r.entries.constFind(key);
+    if (it != r.entries.cend())
+        return &*it;
     // Recorded by a program that kept its record in the program folder only.
-    if (it == r.entries.cend() && &r != &records_.front()) {
-        const Record& old = records_.front();
-        it = old.entries.constFind(path);
-        if (it == old.entries.cend())
-            return std::nullopt;
-    } else if (it == r.entries.cend()) {
+    if (&r == &records_.front())
+        return nullptr;
+    const Record& old = records_.front();
+    it = old.entries.constFind(path);
+    return it == old.entries.cend() ? nullptr : &*it;
+}
+
+std::optional<qint64> CopyTimes::recordedSourceTime(const QString& path, qint64 size, qint64 mtime) const {
+    const Entry* e = entryOf(path);
+    if (!e || e->size != size || e->copyTime != mtime)
         return std::nullopt;
-    }
-    if (it->size != size || it->copyTime != mtime)
-        return std::nullopt;
-    return it->sourceTime;
+    return e->sourceTime;
+}
+
+bool CopyTimes::writtenSinceCopy(const QString& path, qint64 mtime) const {
+    const Entry* e = entryOf(path);
+    return e && mtime > e->copyTime;
 }
 
 void CopyTimes::copied(const QString& path, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept) {
@@ -172,15 +192,31 @@ void CopyTimes::copied(const QString& path, qint64 size, qint64 copyTime, qint64
         records_.front().note(path, size, sourceTime, sourceTime, true);
 }
 
-void CopyTimes::flush() {
+void CopyTimes::flush(QString* failed) {
     for (Record& r : records_) {
         if (r.pending.isEmpty())
             continue;
+        if (failed)
+            *failed = r.file;
         if (!r.root.isEmpty() && platform::fileInfo(r.file).isLink)
             platform::throwError(75);
-        platform::appendLines(r.file, r.pending);
+        // Written whole, a new file put in place: some disks refuse to append, and a write cut
+        // short leaves the record as it was.
+        if (r.unread)
+            platform::throwError(75);
+        if (loaded_) {
+            r.write(r.entries);
+        } else {
+            QHash<QString, Entry> whole;
+            if (platform::fileInfo(r.file).exists)
+                Record::apply(whole, platform::readLines(r.file));
+            Record::apply(whole, r.pending);
+            r.write(whole);
+        }
         r.pending.clear();
     }
+    if (failed)
+        failed->clear();
 }
 
 DiskTimes::DiskTimes(const QString& folder, std::function<void()> onUnkept)
@@ -188,7 +224,7 @@ DiskTimes::DiskTimes(const QString& folder, std::function<void()> onUnkept)
 
 DiskTimes::Trust DiskTimes::trust(const CopyTimes& times, const QString& path, qint64 size, qint64 mtime,
                                   const QString& other, qint64 otherSize) {
-    if (times.recordedSourceTime(path, size, mtime))
+    if (times.recordedSourceTime(path, size, mtime) || times.writtenSinceCopy(path, mtime))
         return Trust::Time;
     if (!keeps_) {
         keeps_ = platform::keepsTimes(folder_);

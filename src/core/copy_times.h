@@ -12,9 +12,9 @@
 // folder synchronisation) asks here what time the copy stands for.
 //
 // A record is a text file, a line per copy: path, size, the time the copy got and the source's
-// time, separated by tabs (the three numbers last, so a tab in a path is read right). Lines are
-// appended; a later line for a path replaces the earlier one, and a line whose two times are equal
-// drops it. Its users hold the run lock while they write it.
+// time, separated by tabs (the three numbers last, so a tab in a path is read right). A later line
+// for a path replaces the earlier one, and a line whose two times are equal drops it. It is written
+// whole, never appended to; its users hold the run lock while they write it.
 //
 // The copies below a folder the program copies into as its own (a backup folder, a synchronised
 // folder) are recorded on that disk, in recordName() in that folder, by their path below it: any
@@ -47,6 +47,9 @@ class CopyTimes {
     // that copy (this size, this time): the time is one the program wrote itself. Nothing when
     // the file's time is its own.
     std::optional<qint64> recordedSourceTime(const QString& path, qint64 size, qint64 mtime) const;
+    // The file at `path`, its time `mtime`, was written after the program's copy the record holds
+    // for it: that time is the disk's own clock at a later write, so it is the file's own.
+    bool writtenSinceCopy(const QString& path, qint64 mtime) const;
     // The time the file at `path` stands for: the recorded source time, or its own.
     qint64 standsFor(const QString& path, qint64 size, qint64 mtime) const {
         return recordedSourceTime(path, size, mtime).value_or(mtime);
@@ -55,8 +58,9 @@ class CopyTimes {
     // A copy to `path` is in place, `size` bytes with the time `copyTime`, made of a source of the
     // time `sourceTime`; `kept` tells whether the time was kept. Noted, and written by flush().
     void copied(const QString& path, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept);
-    // Appends what was noted since the last flush. Throws RunError (the lines stay noted).
-    void flush();
+    // Writes what was noted since the last flush, each record whole. Throws RunError (the lines
+    // stay noted), `failed` then naming the record that could not be written.
+    void flush(QString* failed = nullptr);
 
   private:
     struct Entry {
@@ -69,12 +73,17 @@ class CopyTimes {
         QString file;
         QHash<QString, Entry> entries;
         QStringList pending;
+        bool unread = false; // there, but could not be read: never written over
         void load(bool mayCompact);
+        void write(const QHash<QString, Entry>& whole) const;
+        static void apply(QHash<QString, Entry>& entries, const QStringList& lines);
         void note(const QString& key, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept);
     };
     // The record `path` belongs in (the deepest root holding it), and its key there.
     Record& recordOf(const QString& path, QString& key);
     const Record& recordOf(const QString& path, QString& key) const;
+    // The record's entry for `path`: its disk's record, else the program folder's older one.
+    const Entry* entryOf(const QString& path) const;
     bool anyEntries() const;
 
     bool loaded_ = false;

@@ -56,6 +56,8 @@ void SyncEngine::resetRun() {
     pendingLogs_.clear();
     pendingSince_ = -1;
     logFailure_.reset();
+    platform::forgetCaseFolding();
+    recordsNotSaved_.clear();
     copyTimes_ = CopyTimes(programFolder_);
     copyTimes_.load();
     copyTimes_.keepBelow(request.mapp1);
@@ -81,16 +83,30 @@ void SyncEngine::flushLogs() {
         throw e;
     }
     pendingSince_ = -1;
-    // The record of times not kept goes with the lines that name those copies.
-    std::optional<RunError> recordFailure;
+    // The record of times not kept goes with the lines that name those copies. One that cannot be
+    // written keeps its lines noted for the next try; the run goes on, the error said once.
+    QString record;
     try {
-        copyTimes_.flush();
+        copyTimes_.flush(&record);
     } catch (const RunError& e) {
-        recordFailure = e;
+        if (!recordsNotSaved_.contains(record)) {
+            recordsNotSaved_.insert(record);
+            ++counts.antal_misslyckade;
+            logLine(kLogErr, QString());
+            logLine(kLogErr, QStringLiteral("FEL: Felkod ") + QString::number(e.number) + QLatin1Char(' ') +
+                                 e.description +
+                                 QStringLiteral(". Förteckningen över ändringstider som disken inte behöll "
+                                                "kunde inte sparas.") +
+                                 job());
+            logLine(kLogErr, QStringLiteral("Till: ") + record);
+            logLine(kLogErr, QString());
+            imgerr = true;
+            view_.countersChanged();
+            view_.systemLogError(QStringLiteral("FEL! Förteckningen över ändringstider kunde inte sparas: ") +
+                                 record);
+        }
     }
     pendingLogs_.flush();
-    if (recordFailure)
-        throw *recordFailure;
 }
 
 void SyncEngine::flushLogsIfDue() {
@@ -414,13 +430,27 @@ void SyncEngine::file_copy_sync(int index) {
 }
 
 void SyncEngine::copyFile(const platform::FileEntry& f, const SyncPair& pair, const QString& source,
-                          const QString& target, const platform::FolderLookup& lookup) {
+                          QString target, const platform::FolderLookup& lookup) {
     triedTwice_ = false;
     platform::FileEntry t;
     platform::FileInfo now; // the target the decision is made on; none for a name the folder lacks
     // A name the folder lacked is new: should one come meanwhile, the copy's rename refuses it.
     CopyDecision d = CopyDecision::New;
-    if (lookup.find(f.name, t)) {
+    bool found = lookup.find(f.name, t);
+    if (!found) {
+        // Where either side ignores letter case, the target's other spelling is this file's copy
+        // (Report.txt and report.txt), unless the source holds that spelling too.
+        const QString other = lookup.otherSpelling(f.name);
+        if (!other.isEmpty() &&
+            (platform::foldsCase(pair.source, !request.simulera && request.från1 && request.från2) ||
+             (platform::foldsCase(pair.target, !request.simulera) &&
+              !platform::fileInfo(pair.source + other).exists)) &&
+            lookup.find(other, t)) {
+            target = pair.target + other;
+            found = true;
+        }
+    }
+    if (found) {
         d = decideCopy(true, standsFor(source, f.size, f.mtime), standsFor(target, t.size, t.mtime));
         if (d != CopyDecision::Unchanged && !request.simulera) {
             // The copy must find in place exactly the file it was decided on.

@@ -109,6 +109,7 @@ class SyncEngine {
     platform::RootedCursor targetFolders_{platform::TreeCursor::Links::Refuse};
     // The folder the copies of the pair dealt with go into: written through its handle only.
     std::shared_ptr<const platform::OwnTree::Folder> into_;
+    QSet<QString> recordsNotSaved_; // said once per run
     int intoFd() const { return into_ ? into_->fd() : -1; }
     // Folders whose names are not text leave the list; on a side the run copies from
     // (`copiedFrom`) each one is an error of the run.
@@ -119,7 +120,7 @@ class SyncEngine {
     void runDirection(int dir);
     // `source` and `target`: the pair's folders with `f`'s name, made once per file.
     void copyFile(const platform::FileEntry& f, const synclogic::SyncPair& pair, const QString& source,
-                  const QString& target, const platform::FolderLookup& lookup);
+                  QString target, const platform::FolderLookup& lookup);
     // Copies by the decision `d`, made on the target `now` (nothing there for a new file).
     // `again`: the decision was made anew after a name was found taken.
     void copyDecided(const platform::FileEntry& f, const synclogic::SyncPair& pair, const QString& source,

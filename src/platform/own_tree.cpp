@@ -309,24 +309,8 @@ bool OwnTree::leadsToFolder(const Folder& folder, const QByteArray& raw) const {
     return ::fstatat(folder.fd(), raw.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool OwnTree::foldsCase(const Folder& folder) const {
-    if (foldsCaseByStandIn(folder.path()))
-        return true;
-    // One entry whose name has letters tells it: the other spelling is either not there or the entry.
-    for (const Entry& e : entries(folder)) {
-        if (e.refused)
-            continue;
-        const QString lower = e.name.toLower();
-        const QString other = lower != e.name ? lower : e.name.toUpper();
-        if (other == e.name)
-            continue;
-        struct stat st {
-        }, o{};
-        return ::fstatat(folder.fd(), e.raw.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-               ::fstatat(folder.fd(), QFile::encodeName(other).constData(), &o, AT_SYMLINK_NOFOLLOW) == 0 &&
-               st.st_ino == o.st_ino && st.st_dev == o.st_dev;
-    }
-    return false;
+bool OwnTree::foldsCase(const Folder& folder, bool mayWrite) const {
+    return platform::foldsCase(folder.fd(), folder.path(), mayWrite);
 }
 
 void OwnTree::sortByName(std::vector<Entry>& entries) {

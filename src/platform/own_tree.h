@@ -95,9 +95,8 @@ class OwnTree {
     qint64 sizeIn(const Folder& folder, const QByteArray& raw) const;
     // The entry `raw` of an opened folder is a link that leads to a folder (never entered here).
     bool leadsToFolder(const Folder& folder, const QByteArray& raw) const;
-    // The folder's file system ignores letter case (FAT, exFAT): one of its entries is found under
-    // another spelling too, as the same entry. Honours standInCaseFolding.
-    bool foldsCase(const Folder& folder) const;
+    // The folder's file system ignores letter case (FAT, exFAT): platform::foldsCase.
+    bool foldsCase(const Folder& folder, bool mayWrite = true) const;
 
     struct Removal {
         std::function<void(const QString& path, qint64 bytes)> removed; // each file or link removed

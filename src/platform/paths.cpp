@@ -9,9 +9,12 @@
 #include <QStorageInfo>
 #include <QStringList>
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <map>
+#include <mutex>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -341,6 +344,108 @@ bool lookUp(const QString& folder, QString& piece, struct stat& st) {
     return true;
 }
 } // namespace
+
+namespace {
+struct CaseFolding {
+    std::mutex lock;
+    std::map<dev_t, bool> disks;
+};
+CaseFolding& caseFolding() {
+    static CaseFolding c;
+    return c;
+}
+
+// Swaps the case of every ASCII letter (bytes of UTF-8 text below 0x80 are those characters).
+QByteArray swappedCase(QByteArray name) {
+    for (char& c : name) {
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+        else if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return name;
+}
+
+// Makes a probe file and looks it up in the other case; nothing where no file can be made here.
+std::optional<bool> foldsByProbe(int folderFd) {
+    static std::atomic<unsigned> next{0};
+    for (int tries = 0; tries < 8; ++tries) {
+        const QByteArray name = QByteArrayLiteral(".tamrel-Fall-") + QByteArray::number(qint64(::getpid())) +
+                                '-' + QByteArray::number(next++);
+        const int fd =
+            ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            return std::nullopt;
+        }
+        ::close(fd);
+        struct stat st {};
+        const bool folds = ::fstatat(folderFd, swappedCase(name).constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+        ::unlinkat(folderFd, name.constData(), 0);
+        return folds;
+    }
+    return std::nullopt;
+}
+
+// Looks an entry up under a spelling its folder does not list; nothing where no entry has letters.
+std::optional<bool> foldsByListing(int folderFd) {
+    const Fd d(::openat(folderFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.fd < 0)
+        return std::nullopt;
+    std::vector<QByteArray> names;
+    readOpenFolder(d.fd, [&](int, unsigned char, const char* n) { names.emplace_back(n); });
+    std::sort(names.begin(), names.end());
+    // ASCII letters only: every disk that ignores letter case ignores theirs.
+    for (const QByteArray& name : names) {
+        const QByteArray other = swappedCase(name);
+        if (other == name)
+            continue;
+        // Two spellings both listed: this disk holds them apart.
+        if (std::binary_search(names.begin(), names.end(), other))
+            return false;
+        struct stat st {};
+        return ::fstatat(d.fd, other.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+    return std::nullopt;
+}
+} // namespace
+
+bool foldsCase(int folderFd, const QString& folder, bool mayWrite) {
+    if (foldsCaseByStandIn(folder))
+        return true;
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0)
+        return false;
+    CaseFolding& c = caseFolding();
+    {
+        const std::lock_guard<std::mutex> hold(c.lock);
+        if (const auto it = c.disks.find(st.st_dev); it != c.disks.end())
+            return it->second;
+    }
+    std::optional<bool> folds = mayWrite ? foldsByProbe(folderFd) : std::nullopt;
+    if (!folds)
+        folds = foldsByListing(folderFd);
+    if (!folds)
+        return false; // nothing here tells it: asked again in the next folder
+    const std::lock_guard<std::mutex> hold(c.lock);
+    c.disks[st.st_dev] = *folds;
+    return *folds;
+}
+
+bool foldsCase(const QString& folder, bool mayWrite) {
+    if (foldsCaseByStandIn(folder))
+        return true;
+    const Fd d(
+        ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK));
+    return d.fd >= 0 && foldsCase(d.fd, folder, mayWrite);
+}
+
+void forgetCaseFolding() {
+    CaseFolding& c = caseFolding();
+    const std::lock_guard<std::mutex> hold(c.lock);
+    c.disks.clear();
+}
 
 bool foldsCaseByStandIn(const QString& folder) {
     for (const QString& f : std::as_const(caseFoldingStandIns()))

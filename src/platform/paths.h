@@ -40,6 +40,17 @@ QString resolvedPath(const QString& path);
 void standInCaseFolding(const QString& folder);
 // Whether `folder` lies at or below a folder given to standInCaseFolding.
 bool foldsCaseByStandIn(const QString& folder);
+// Whether the disk of the open folder `folderFd` (at `folder`) takes a name in any letter case for
+// one entry (FAT, exFAT), told by what it does, not by entry numbers (FUSE drivers give each
+// spelling one of its own): a probe file is made and looked up in the other case. A folder that
+// cannot be written is told by its listing instead: an entry found under a spelling it is not
+// listed by, and so is every folder without `mayWrite` (a simulation, a side only read from).
+// Asked once per disk until forgetCaseFolding. Honours standInCaseFolding.
+bool foldsCase(int folderFd, const QString& folder, bool mayWrite = true);
+// The same, the folder opened for it; false where it cannot be opened.
+bool foldsCase(const QString& folder, bool mayWrite = true);
+// Each run asks its disks anew: another disk may be mounted at the same device number since.
+void forgetCaseFolding();
 
 // The file system's root ("/") and the user's home folder, resolved. Tests stand folders of their
 // own in for them, so that what is refused at "/" can be tried without touching the real one.

@@ -358,10 +358,17 @@ bool RestoreEngine::copyOne(const RestoreEntry& e, restorelog::Appender& log, re
         // A file saved while the copy was made is the user's newest: it stays.
         notCopied(e.target, log, totals, QStringLiteral("(den ändrades under kopieringen och behölls)"));
         return false;
-    default:
-        // A name taken where the file was missing came since the scan.
-        notCopied(e.target, log, totals);
+    default: {
+        // A name taken where the file was missing came since the scan, or, on a disk that ignores
+        // letter case, is a file of another spelling (one restored just before).
+        const QString other = platform::FolderLookup(e.folder).otherSpelling(platform::lastPiece(e.target));
+        notCopied(e.target, log, totals,
+                  !other.isEmpty() && platform::foldsCase(e.folder)
+                      ? QStringLiteral("(målmappen skiljer inte på stora och små bokstäver, och ") + other +
+                            QStringLiteral(" har samma namn där)")
+                      : QString());
         return false;
+    }
     }
     ++totals.files;
     totals.megabytes += megabytes(sizes.source);
@@ -398,6 +405,7 @@ bool RestoreEngine::copyOne(const RestoreEntry& e, restorelog::Appender& log, re
 }
 
 RestoreEngine::CopyResult RestoreEngine::copyBack(const std::vector<char>& marks, const CopyRun& run) {
+    platform::forgetCaseFolding();
     CopyResult r;
     r.start = clock_.now();
     const int n = int(entries.size());

@@ -378,6 +378,7 @@ void BackupEngine::resetRun() {
     unreadableNamed_.clear();
     refreshRead_.clear();
     copyTimes_ = CopyTimes(program().programFolder()); // read again at the run's first copy
+    recordsNotSaved_.clear();
     startJob();
 }
 
@@ -420,8 +421,32 @@ void BackupEngine::flushLogs() {
     // Copies still going on come first: their lines go before whatever follows them.
     bookCopies(0);
     lastFlush_.start();
+    QString record;
+    try {
+        copyTimes_.flush(&record);
+    } catch (const RunError& e) {
+        recordNotSaved(e, record);
+    }
     pendingLogs_.flush();
-    copyTimes_.flush();
+}
+
+void BackupEngine::recordNotSaved(const RunError& e, const QString& record) {
+    // Its lines stay noted and are tried again at the next flush; the run goes on, since only
+    // times the disk did not keep are lost, and the error is said once.
+    if (recordsNotSaved_.contains(record))
+        return;
+    recordsNotSaved_.insert(record);
+    countError();
+    logLine(kLogErr, QString());
+    logLine(kLogErr,
+            QStringLiteral("FEL: ") + felkod(e) +
+                QStringLiteral(". Förteckningen över ändringstider som disken inte behöll kunde inte "
+                               "sparas. (Jobb: ") +
+                progress_.jobName() + ')');
+    logLine(kLogErr, QStringLiteral("Till: ") + record);
+    progress_.windowLog(QStringLiteral(" FEL: förteckningen över ändringstider kunde inte sparas: ") +
+                        record);
+    systemLog(QStringLiteral("FEL! Förteckningen över ändringstider kunde inte sparas: ") + record, true);
 }
 
 void BackupEngine::systemLog(const QString& text, bool error) {

@@ -13,6 +13,7 @@
 
 #include <QElapsedTimer>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -310,10 +311,13 @@ class BackupEngine {
     void removeLeftoverCopies(const QString& targetFolder, const platform::FolderLookup& targets,
                               const std::vector<platform::FileEntry>& sources);
     void sizeCheck(const QString& source, const QString& target, const platform::CopiedSizes& sizes);
+    // The record of the times a disk did not keep could not be written: an error of the run.
+    void recordNotSaved(const platform::RunError& e, const QString& record);
 
     RunProgress& progress_;
     runlog::PendingLines pendingLogs_;
     CopyTimes copyTimes_; // read at the run's first look at it
+    QSet<QString> recordsNotSaved_;
     int folderSteps_ = 0;
     int folderFiles_ = 0;
     // Version names per version folder, kept for one copy call so a folder is listed once.

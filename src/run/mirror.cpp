@@ -660,7 +660,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
         if (step == Step::Ok) {
             view_->setWorking(true);
             try {
-                folds = tree.foldsCase(start);
+                folds = tree.foldsCase(start, !simulate);
                 folders = scan(tree, std::move(start), kept);
                 opened = true;
             } catch (const platform::RunError&) {

@@ -225,6 +225,7 @@ void BackupEngine::skapamappar() {
 
     List3.clear();
     rootFoldsCase_.reset(); // each job has its own backup folder
+    platform::forgetCaseFolding();
     backupFolders_.reset(backup);
     targetFolder_.reset();
     targetFolders_.reset();

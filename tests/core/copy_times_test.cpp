@@ -69,7 +69,7 @@ TEST_F(CopyTimesTest, TheTimeACopyStandsFor) {
     onDisk.copied(old, 3, 950, 850, false);
     onDisk.flush();
     EXPECT_EQ(testutil::readLines(disk + "/" + CopyTimes::recordName()),
-              QStringList({"mapp/ny.txt\t4\t1000\t700", "gammal.txt\t3\t950\t850"}));
+              QStringList({"gammal.txt\t3\t950\t850", "mapp/ny.txt\t4\t1000\t700"}));
     CopyTimes elsewhere(work("annat_program"));
     elsewhere.load();
     elsewhere.keepAbove(disk + "/mapp");

@@ -1,3 +1,4 @@
+#include "core/copy_times.h"
 #include "foldersync/sync_engine.h"
 #include "sync_support.h"
 
@@ -426,6 +427,34 @@ TEST_F(SyncEngineTest, ATwoWayRunOnDisksThatKeepNoTimesCopiesNothingBack) {
     run();
     EXPECT_EQ(engine->counts.antal_kopierade, 0);
     EXPECT_EQ(engine->counts.antal_misslyckade, 0);
+
+    // Edited in b after the run's copy, by b's clock, as the record tells: that one comes back.
+    platform::injectFault(b + "#time", EPERM);
+    testutil::writeFile(b + "/f.txt", "ändrad i b",
+                        QDateTime::fromSecsSinceEpoch(testutil::mtimeOf(b + "/f.txt") + 60));
+    run();
+    EXPECT_EQ(testutil::readBytes(a + "/f.txt"), "ändrad i b");
+    EXPECT_FALSE(errLog().join('\n').contains("nyare"));
+}
+
+// The record of the copies' times in b cannot be written: one error of the run, said once
+// however often it is tried, and the copies go on.
+TEST_F(SyncEngineTest, ARecordOfUnkeptTimesThatCannotBeWrittenIsOneErrorOfTheRun) {
+    const QString record = b + "/" + CopyTimes::recordName();
+    for (const char* name : {"/f.txt", "/g.txt"}) {
+        write(a + name, name, 0);
+        platform::injectFault(b + name + "#time", EPERM);
+    }
+    platform::injectFault(record, EACCES);
+    directions(true, false);
+    run();
+    engine->flushLogs();
+    platform::clearFaults();
+    EXPECT_EQ(testutil::treeFiles(b), QStringList({"f.txt", "g.txt"}));
+    EXPECT_EQ(engine->counts.antal_kopierade, 2);
+    EXPECT_EQ(engine->counts.antal_misslyckade, 3); // two times not kept, one record not written
+    EXPECT_EQ(errLog().filter("Förteckningen").size(), 1);
+    EXPECT_TRUE(errLog().contains("Till: " + record));
 }
 
 // A folder on a disk that keeps no times, whose copy the record holds nothing for (a record lost,

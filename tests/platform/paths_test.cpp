@@ -2,7 +2,9 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
+#include "support/fuse_disk.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 
@@ -110,4 +112,35 @@ TEST_F(VolumeTest, MakePathReportsWhatStopsIt) {
     EXPECT_THROW(makePath(""), RunError);
     EXPECT_FALSE(volumeFolderPresent(p("mnt/ingen")));
     EXPECT_TRUE(volumeFolderPresent("/"));
+}
+
+// Whether a disk ignores letter case is told by what it does, on real disks: the FUSE exFAT and
+// FAT drivers give each spelling an entry number of its own. A folder that cannot be written into
+// (a read-only view) is told by its listing; no probe file is left anywhere.
+class CaseFoldingTest : public ProgramTest {};
+
+TEST_F(CaseFoldingTest, ADiskIsKnownToFoldLetterCaseByWhatItDoes) {
+    TAMREL_FUSE_DISK(exfat, ExFat, work(""), work("exfat"));
+    TAMREL_FUSE_DISK(fat, Fat, work(""), work("fat"));
+    for (const char* f : {"plain", "exfat", "fat"})
+        testutil::writeFile(work(f) + "/Rapport.txt", "r");
+    testutil::makeDir(work("exfat-ro"));
+    ASSERT_EQ(::mount(QFile::encodeName(work("exfat")).constData(),
+                      QFile::encodeName(work("exfat-ro")).constData(), nullptr, MS_BIND, nullptr),
+              0);
+    ASSERT_EQ(::mount(nullptr, QFile::encodeName(work("exfat-ro")).constData(), nullptr,
+                      MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr),
+              0);
+    const struct {
+        const char* folder;
+        bool folds;
+    } cases[] = {{"plain", false}, {"exfat", true}, {"fat", true}, {"exfat-ro", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        forgetCaseFolding(); // the read-only view is the same disk
+        EXPECT_EQ(foldsCase(work(c.folder)), c.folds);
+        EXPECT_EQ(QDir(work(c.folder)).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList({"Rapport.txt"}));
+    }
+    ::umount2(QFile::encodeName(work("exfat-ro")).constData(), MNT_DETACH);
 }

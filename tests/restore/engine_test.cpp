@@ -6,6 +6,7 @@
 #include "restore/restore_engine.h"
 #include "run/versioning.h"
 #include "support/fixture.h"
+#include "support/fuse_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -579,4 +580,27 @@ TEST_F(RestoreEngineTest, AnUnreadableFolderIsOneErrorHoweverOftenItIsMet) {
     EXPECT_EQ(e.unreadableText(), "1 mapp kunde inte läsas, 1 fil kunde inte läsas");
     EXPECT_EQ(r.totals.errors, 2);
     EXPECT_EQ(testutil::readLines(path("log.txt")).filter(copyOf("läs/inre")).size(), 1);
+}
+
+// Two backup copies whose names differ only in letter case, restored onto an exFAT disk: the
+// first comes back, the second is named with the reason it could not.
+TEST_F(RestoreEngineTest, ACaseOnlyTwinRestoredOntoExFatIsNamedWithTheReason) {
+    TAMREL_FUSE_DISK(disk, ExFat, work(""), work("exfat"));
+    const QString original = src_;
+    src_ = work("exfat/Källa");
+    testutil::makeDir(src_);
+    writeFile(copyOf("readme.txt"), "gemener", t0_);
+    writeFile(copyOf("README.txt"), "versaler", t0_);
+    RestoreEngine e(view_, prog().programFolder(), prog().clock);
+    const RestoreEngine::CopyResult r = restoreAll(e, 2);
+    EXPECT_EQ(r.totals.files, 1);
+    EXPECT_EQ(r.totals.errors, 1);
+    const QStringList back = testutil::treeFiles(src_);
+    ASSERT_EQ(back.size(), 1);
+    const QString other = back.front() == "readme.txt" ? "README.txt" : "readme.txt";
+    EXPECT_TRUE(view_.lines.contains("!FEL! Filen kopierades inte: " + src_ + '/' + other +
+                                     " (målmappen skiljer inte på stora och små bokstäver, och " +
+                                     back.front() + " har samma namn där)"))
+        << view_.lines.join('\n').toStdString();
+    src_ = original;
 }

@@ -1,4 +1,6 @@
 #include "engine_support.h"
+
+#include "core/copy_times.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -528,6 +530,27 @@ TEST_F(CopyRuleTest, ACopyWhoseTimeWasNotKeptIsSaidAndNeverTakenForTheFilesOwn) 
         }
     }
     EXPECT_EQ(testutil::treeFiles(dst), QStringList({"rapport.doc"}));
+}
+
+// The record of the copies' times on the backup disk cannot be written: one error of the run,
+// said once however often it is tried, and the copies go on.
+TEST_F(CopyRuleTest, ARecordOfUnkeptTimesThatCannotBeWrittenIsOneErrorOfTheRun) {
+    const QString record = work("backup/") + CopyTimes::recordName();
+    for (const QString name : {"a.doc", "b.doc"}) {
+        writeFile(src + '/' + name, name.toUtf8(), at());
+        platform::injectFault(dst + '/' + name + "#time", EPERM);
+    }
+    platform::injectFault(record, EACCES);
+    engine->file_copy(0);
+    engine->flushLogs();
+    platform::clearFaults();
+
+    EXPECT_EQ(testutil::treeFiles(dst), QStringList({"a.doc", "b.doc"}));
+    EXPECT_EQ(engine->kopierade_totalt, 2);
+    EXPECT_EQ(engine->antalfel, 3); // two times not kept, one record not written
+    EXPECT_EQ(log("log_err.txt").filter("Förteckningen").size(), 1);
+    EXPECT_TRUE(log("log_err.txt").contains("Till: " + record));
+    EXPECT_FALSE(QFile::exists(record));
 }
 
 // Two source names that differ only in letter case, onto a backup disk that ignores it (FAT,
