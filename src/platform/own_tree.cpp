@@ -556,13 +556,13 @@ std::shared_ptr<const OwnTree::Folder> TreeCursor::open(const QString& path, boo
         folder->path_ = at;
         current = folder->fd();
         chain_.push_back(std::move(folder));
-    }
-    // A deep tree holds only the handles nearest to where the walk is.
-    constexpr size_t kHeld = 32;
-    if (chain_.size() > kHeld) {
-        const size_t drop = chain_.size() - kHeld / 2;
-        chain_.erase(chain_.begin(), chain_.begin() + qsizetype(drop));
-        base_ += qsizetype(drop);
+        // A deep tree holds only the handles nearest to where the walk is, on the way down too:
+        // a folder a thousand levels deep made first would otherwise hold one per level.
+        if (chain_.size() > held_) {
+            const size_t drop = chain_.size() - held_ / 2;
+            chain_.erase(chain_.begin(), chain_.begin() + qsizetype(drop));
+            base_ += qsizetype(drop);
+        }
     }
     step = Step::Ok;
     return chain_.back();

@@ -157,6 +157,7 @@ class TreeCursor {
     // root.
     std::vector<std::shared_ptr<const OwnTree::Folder>> chain_;
     qsizetype base_ = 0;
+    size_t held_ = folderHandlesToHold();
 };
 
 // A TreeCursor with a root of its own: opened at the first folder asked for below it, and opened
