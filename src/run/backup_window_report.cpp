@@ -212,12 +212,8 @@ void frmutförbackup::rememberJobRun() {
     RunMemory memory;
     memory.mountRoots = mountRootsToRemember(job, mirror());
     if (memory.mountRoots == job.mountRoots && (files.hasFile(RunMemory::kFile) || job.mountRoots.isEmpty()))
-        return; // nothing new: the unchanged run writes nothing
-    try {
-        memory.write(files);
-    } catch (const platform::RunError&) {
-        // Not remembering only leaves the checks that need no memory.
-    }
+        return;          // nothing new: the unchanged run writes nothing
+    memory.write(files); // a failure is the run's error
 }
 
 void frmutförbackup::visa_procent(bool show) {
