@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <cerrno>
+#include <sys/resource.h>
 
 namespace {
 
@@ -119,3 +120,43 @@ TEST_F(JobFilesFlow, ARefreshThatCannotBeSavedIsAnErrorAndItsFoldersAreCopied) {
 }
 
 } // namespace
+
+// A backup a thousand folders deep, mirrored under a low limit of open files: what the source
+// still has is kept, and what it no longer has is deleted to the bottom.
+TEST_F(JobFilesFlow, ADeepBackupIsMirroredUnderALowLimitOfOpenFiles) {
+    QStringList folders{src_};
+    QString folder = src_;
+    for (int level = 0; level < 1000; ++level) {
+        folder += "/d";
+        folders << folder;
+    }
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testutil::writeFile(src_ + "/a.txt", "a", old_);
+    testutil::writeFile(folder + "/botten.txt", "b", old_);
+    testutil::JobSpec j = job("Jobb");
+    j.folders = folders;
+    j.options[0] = "JA"; // the structure refresh drops what the source no longer has
+    testutil::writeJob(path("Listor"), j);
+
+    // Only the runs go under the limit: the test's own look at the tree holds a handle per level.
+    rlimit before{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    auto runLow = [&] {
+        rlimit low = before;
+        low.rlim_cur = 256;
+        EXPECT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+        frmutförbackup* w = run("Jobb", true);
+        ::setrlimit(RLIMIT_NOFILE, &before);
+        return w;
+    };
+
+    frmutförbackup* w = runLow();
+    EXPECT_FALSE(w->runHadErrors()) << logText().left(3000).toStdString();
+    EXPECT_EQ(testutil::treeFiles(target("")).size(), 2);
+
+    // The source's deep folders are gone: their copies go to the bottom.
+    QDir(src_ + "/d").removeRecursively();
+    w = runLow();
+    EXPECT_EQ(testutil::treeFiles(target("")), QStringList({"a.txt"})) << logText().left(3000).toStdString();
+    EXPECT_FALSE(QDir(target("d")).exists());
+}
