@@ -98,6 +98,7 @@ TEST_F(JobFilesFlow, ARefreshThatCannotBeSavedIsAnErrorAndItsFoldersAreCopied) {
         testutil::writeFile(src_ + "/a.txt", "a", old_);
         testutil::writeFile(src_ + "/Ny/b.txt", "b", old_);
         testutil::JobSpec j = job("Jobb");
+        j.folders = {src_}; // Ny is new since the job was saved
         j.options[0] = "JA";
         j.filters[c.line] = c.value;
         testutil::writeJob(path("Listor"), j);
@@ -116,6 +117,7 @@ TEST_F(JobFilesFlow, ARefreshThatCannotBeSavedIsAnErrorAndItsFoldersAreCopied) {
         EXPECT_EQ(log().last(), "  Backup slutfördes med fel!");
         EXPECT_EQ(testutil::treeFiles(target("")), QStringList({"Ny/b.txt", "a.txt"}));
         EXPECT_EQ(testutil::readBytes(path("Listor/Jobb.000")), folders);
+        EXPECT_EQ(prog().job().listmappar, QStringList({src_})); // what the job's files hold
     }
 }
 
