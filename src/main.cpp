@@ -40,8 +40,9 @@ int main(int argc, char* argv[]) {
 
     frmmain* main = p.form<frmmain>();
 
-    // SIGTERM and SIGHUP end the program the normal way, so the program log is written; the
-    // notifier runs inside the load too, as a command-line run keeps events flowing.
+    // SIGTERM, SIGHUP and Ctrl-C (SIGINT) end the program the normal way, so a run stops with its
+    // logs written and saved and the program log is written; the notifier runs inside the load
+    // too, as a command-line run keeps events flowing.
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
         auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
         QObject::connect(notifier, &QSocketNotifier::activated, &app, [&p] {
@@ -56,6 +57,10 @@ int main(int argc, char* argv[]) {
         sa.sa_flags = SA_RESTART;
         ::sigaction(SIGTERM, &sa, nullptr);
         ::sigaction(SIGHUP, &sa, nullptr);
+        // Started with Ctrl-C ignored (in the background of a script), it stays ignored.
+        struct sigaction before {};
+        if (::sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(SIGINT, &sa, nullptr);
     }
 
     if (!main->load()) {

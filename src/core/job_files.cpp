@@ -321,6 +321,21 @@ void JobFiles::writeFile(int n, const QStringList& l) const {
     write(n, l);
 }
 
+void JobFiles::takenAsAbsent(int n, const platform::RunError& e) const {
+    const QString file = path(n);
+    platform::FileInfo f;
+    try {
+        f = platform::fileInfo(file);
+    } catch (const platform::RunError&) {
+    }
+    const QString why = QStringLiteral(" [") + QString::number(e.number) + QStringLiteral("] - ") +
+                        (e.description.isEmpty() ? platform::errorDescription(e.number) : e.description);
+    program().systemLog().appendOnce(
+        file + QLatin1Char('\n') + QString::number(f.size) + QLatin1Char(' ') + QString::number(f.mtimeNs) +
+            QLatin1Char(' ') + QString::number(f.mtime),
+        QStringLiteral("Jobbets fil kunde inte läsas och togs för saknad: ") + file + why);
+}
+
 void JobFiles::copyTo(const JobFiles& target, int last) const {
     if (target.path(0) == path(0))
         return;

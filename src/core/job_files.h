@@ -3,6 +3,10 @@
 #include <QStringList>
 #include <optional>
 
+namespace platform {
+struct RunError;
+}
+
 // The files of one job: <group folder>/<name>.000 .. .011, plain text, one value per line.
 // Every reader and writer of job files in the program goes through this class, so paths,
 // tolerance of short files and defaults are decided in one place.
@@ -150,6 +154,10 @@ class JobFiles {
     // Opaque access to one file, for rewriting it without interpreting it.
     QStringList readFile(int n) const;
     void writeFile(int n, const QStringList& lines) const;
+
+    // A file the job can do without (.007, .011) that could not be read (`e`) is taken as absent:
+    // said once in the program log for the file as it now stands.
+    void takenAsAbsent(int n, const platform::RunError& e) const;
 
     // ---- the whole set, files treated as opaque -----------------------------------------------
     // Copies the files .000 .. `last` that exist to `target` (other folder and/or name), each

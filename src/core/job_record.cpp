@@ -46,6 +46,23 @@ void CurrentJobRecord::loadSchedule(const JobFiles& job) {
     }
 }
 
+void CurrentJobRecord::loadLastRun(const JobFiles& job) {
+    txtlastrun = QStringLiteral("Okänt");
+    // Left empty or cut short (a full disk, a write that an older version left unfinished), it
+    // tells nothing of the last run; refusing the job for it would keep it from running for ever.
+    try {
+        const auto r = job.readLastRun();
+        if (!r)
+            return;
+        if (!QDate::fromString(r->when.left(10), QStringLiteral("yyyy-MM-dd")).isValid())
+            platform::throwError(13);
+        txtlastrun = r->when;
+        txtlastrun_Tag = r->kind;
+    } catch (const platform::RunError& e) {
+        job.takenAsAbsent(7, e);
+    }
+}
+
 void CurrentJobRecord::loadFiles(const JobFiles& job, const QDate& today, int& file) {
     listmappar = job.readFolders(&emptyFolderLines);
     file = 1;
@@ -75,12 +92,7 @@ void CurrentJobRecord::loadFiles(const JobFiles& job, const QDate& today, int& f
     loadSchedule(job);
 
     file = 7;
-    if (const auto r = job.readLastRun()) {
-        txtlastrun = r->when;
-        txtlastrun_Tag = r->kind;
-    } else {
-        txtlastrun = QStringLiteral("Okänt");
-    }
+    loadLastRun(job);
 
     file = 8;
     if (const auto p = job.readPrograms()) {
@@ -100,10 +112,8 @@ void CurrentJobRecord::loadFiles(const JobFiles& job, const QDate& today, int& f
     lblallamappar = QString::number(listmappar.size()) + QStringLiteral(" st");
     lblexmappar =
         platform::countText(listexmappar.size(), QStringLiteral("exkluderad"), QStringLiteral("exkluderade"));
-    // The summary refuses a path type that is no number (.004) and a last-run date it cannot read.
-    bool numeric = false;
-    txtsökvägtyp.trimmed().toInt(&numeric);
-    file = numeric ? 7 : 4;
+    // The summary refuses a path type that is no number (.004); the last-run date was read whole.
+    file = 4;
     txtsammanställning = summaryText(today);
 }
 

@@ -63,6 +63,7 @@ struct CurrentJobRecord {
   private:
     void loadFiles(const JobFiles& job, const QDate& today, int& file);
     void loadSchedule(const JobFiles& job);
+    void loadLastRun(const JobFiles& job);
 
   public:
     // The job as the rules about its folders see it, as a job of the group folder `group`.

@@ -2,8 +2,16 @@
 #include <QIcon>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class QWidget;
+
+// A folder-structure refresh whose save failed: why (the editor's refusal or the error), and the
+// folder list the rescan found, which the job's files do not hold.
+struct UnsavedRefresh {
+    QString why;
+    QStringList folders;
+};
 
 // What the windows below the main window ask of it. The main window implements it; without one
 // (tests of the lower floors) Program hands out this quiet default, which does nothing and
@@ -29,8 +37,9 @@ class MainWindowServices {
     virtual void setMainFolderIndex(int) {}
     // A job of the current group got a new name (the schedule's list of chosen jobs follows it).
     virtual void jobRenamed(const QString&, const QString&) {}
-    // Rescans the folder structure of the current job's main folders.
-    virtual void uppdatera_huvudmappar() {}
+    // Rescans the folder structure of the current job's main folders and saves the job; what it
+    // found when the save failed.
+    virtual std::optional<UnsavedRefresh> uppdatera_huvudmappar() { return std::nullopt; }
 
     // ---- Tag: who drives the job editor: "", "1" (folder-structure refresh) or "sync" ----
     virtual QString tag() const { return {}; }

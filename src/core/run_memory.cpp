@@ -17,7 +17,13 @@ RunMemory RunMemory::read(const JobFiles& job) {
     QStringList lines;
     try {
         lines = job.readFile(kFile);
-    } catch (const platform::RunError&) {
+        // Left empty or cut short by a full disk, or written by what is not this program.
+        if (lines.isEmpty())
+            platform::throwError(62);
+        if (!lines[0].startsWith(kHead.left(kHead.size() - 1)))
+            platform::throwError(13);
+    } catch (const platform::RunError& e) {
+        job.takenAsAbsent(kFile, e);
         return m;
     }
     if (lines.value(0) != kHead && lines.value(0) != kHeadFirst)

@@ -16,6 +16,13 @@ void SystemLog::append(const QString& text) {
     appendRaw(QStringLiteral("\r\n") + platform::dateTimeText(clock_.now()) + QStringLiteral("  ") + text);
 }
 
+void SystemLog::appendOnce(const QString& key, const QString& text) {
+    if (saidOnce_.contains(key))
+        return;
+    saidOnce_.insert(key);
+    append(text);
+}
+
 void SystemLog::appendRaw(const QString& text) {
     const QString t = crlf(text);
     text_ += t;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -14,6 +15,9 @@ class SystemLog {
 
     // Appends one line: line break, date and time, two blanks, the text.
     void append(const QString& text);
+    // Appends the line only the first time `key` comes in this session: what is met again at every
+    // reading of the same file is said once.
+    void appendOnce(const QString& key, const QString& text);
     // Appends text directly, with no line break and no time.
     void appendRaw(const QString& text);
     // Replaces the whole text.
@@ -41,4 +45,5 @@ class SystemLog {
     QString text_;
     bool errorMarked_ = false;
     Observer observer_;
+    QSet<QString> saidOnce_;
 };

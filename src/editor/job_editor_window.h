@@ -142,6 +142,10 @@ class frmaddmapp : public QWidget {
     // True while ok_spara runs; OK, Avbryt and the close box then do nothing (as while a folder
     // scan runs).
     bool saving() const { return saving_; }
+    // Why the last ok_spara did not save the job (its refusal, or the error), empty when it did.
+    const QString& saveFailure() const { return saveFailure_; }
+    // The job's folder list as saving would write it: the found folders less the excluded ones.
+    QStringList foldersToSave() const;
     // Shows a step text on the notice panel and lets the window repaint.
     void showNotice(const QString& step);
 
@@ -320,6 +324,7 @@ class frmaddmapp : public QWidget {
 
     int selectedTab_ = 0;
     bool saving_ = false;
+    QString saveFailure_;
     bool unloaded_ = false;
     std::map<QObject*, std::function<void(const QStringList&)>> dropHandlers_;
 };

@@ -140,12 +140,21 @@ void frmaddmapp::ok_spara_ordnafilterlistor() {
     platform::doEvents();
 }
 
+QStringList frmaddmapp::foldersToSave() const {
+    QStringList folders = entries(lstFoundFiles);
+    removeExcludedFolders(folders, listexmappar);
+    return folders;
+}
+
 void frmaddmapp::ok_spara() {
+    // Whoever saves without the user looking on (the folder-structure refresh) learns why not.
+    saveFailure_ = QStringLiteral("Jobbet sparades inte.");
     if (saving_ || folderScanBusy())
         return;
     BusyFlag busy(saving_);
     // A refused check: its message and its tab; the editor stays open as it is.
     auto refuse = [this](const QString& message, int tab) {
+        saveFailure_ = message;
         report(message);
         visa_flik(tab);
     };
@@ -305,6 +314,7 @@ void frmaddmapp::ok_spara() {
             return;
         }
         writeSavedJob(JobFiles(name), job);
+        saveFailure_.clear();
 
         program().mainWindow().requestReload();
         lblstänginfo->clear();
@@ -313,6 +323,8 @@ void frmaddmapp::ok_spara() {
         saving_ = false;
         unloadWindow();
     } catch (const platform::RunError& e) {
+        saveFailure_ = QStringLiteral("Felkod ") + QString::number(e.number) + QLatin1Char(' ') +
+                       (e.description.isEmpty() ? platform::errorDescription(e.number) : e.description);
         lblstänginfo->clear();
         picstänginfo->hide();
         Module1::logga_meddelande(e, -1, QStringLiteral("Ett fel uppstod när jobbet skulle sparas."),

@@ -279,7 +279,7 @@ class frmmain : public QMainWindow, public MainWindowServices {
     void ändra_inställning();
 
     // ---- folder-structure refresh ------------------------------------------------------------
-    void uppdatera_huvudmappar() override;
+    std::optional<UnsavedRefresh> uppdatera_huvudmappar() override;
 
     // ---- what the windows below ask of the main window ----------------------------------------
     int jobCount() const override;

@@ -66,17 +66,23 @@ QString rescanLogLine(const QString& folder) {
     return QStringLiteral("Uppdaterar mappstruktur för mappen \"") + folder + QStringLiteral("\".");
 }
 
-void editorSave() {
-    program().form<frmaddmapp>()->ok_spara();
+// Saves the job from the editor; what it found when the save failed.
+std::optional<UnsavedRefresh> editorSave() {
+    frmaddmapp* e = program().form<frmaddmapp>();
+    e->ok_spara();
+    if (e->saveFailure().isEmpty())
+        return std::nullopt;
+    return UnsavedRefresh{e->saveFailure(), e->foldersToSave()};
 }
 
 } // namespace
 
-void frmmain::uppdatera_huvudmappar() {
+std::optional<UnsavedRefresh> frmmain::uppdatera_huvudmappar() {
     program().schema_avstängt = 0;
+    std::optional<UnsavedRefresh> unsaved;
     try {
         if (record().combomappar.isEmpty())
-            return;
+            return unsaved;
         const qsizetype before = record().listmappar.size();
         knappar_lås();
         setCombomapparIndex(-1);
@@ -88,7 +94,7 @@ void frmmain::uppdatera_huvudmappar() {
             appendSystemLog(rescanLogLine(mains[i]));
             editorRescan(mains[i]);
         }
-        editorSave();
+        unsaved = editorSave();
         const int current = comboinställningar->currentIndex();
         comboinställningar->setCurrentIndex(-1);
         comboinställningar->setCurrentIndex(current);
@@ -114,6 +120,7 @@ void frmmain::uppdatera_huvudmappar() {
         if (!chkaktiveraschema->isChecked())
             knappar_låsupp();
     }
+    return unsaved;
 }
 
 void frmmain::cmduppdatera_Click() {

@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <functional>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -37,6 +38,16 @@ struct Fd {
             ::close(fd);
     }
 };
+
+// How many folder handles one cursor walking down a tree may hold: enough that a walk seldom opens a
+// folder twice, few enough that the cursors of a run together stay far below the process's limit
+// of open files, however low it was set. Asked once per cursor.
+inline size_t folderHandlesToHold() {
+    rlimit l{};
+    if (::getrlimit(RLIMIT_NOFILE, &l) != 0 || l.rlim_cur == RLIM_INFINITY)
+        return 32;
+    return std::clamp(size_t(l.rlim_cur / 32), size_t(4), size_t(32));
+}
 
 inline bool isDotOrDotDot(const char* n) {
     return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0));

@@ -317,9 +317,65 @@ void OwnTree::sortByName(std::vector<Entry>& entries) {
     sortEntries(entries);
 }
 
+// The folders a walk inside one folder has entered, each inside the one before. Only the nearest
+// few hold a handle: one let go is opened again, piece by piece from the nearest held above it,
+// when the walk comes back to it, so a tree deeper than the limit of open files is walked whole.
+struct OwnTree::Descent {
+    int base = -1; // the folder the walk starts in, held by the caller
+    struct Level {
+        QByteArray name;
+        QString path;
+        Fd fd;
+    };
+    std::vector<Level> levels;
+    size_t held = folderHandlesToHold();
+};
+
+int OwnTree::deepest(Descent& d) const {
+    if (d.levels.empty())
+        return d.base;
+    const size_t last = d.levels.size() - 1;
+    if (d.levels[last].fd.fd >= 0)
+        return d.levels[last].fd.fd;
+    size_t from = last;
+    while (from > 0 && d.levels[from - 1].fd.fd < 0)
+        --from;
+    // Each from the one above; the nearest few are kept for the levels the walk comes back to next.
+    int at = from == 0 ? d.base : d.levels[from - 1].fd.fd;
+    for (size_t k = from; k <= last; ++k) {
+        Fd next;
+        int error = 0;
+        if (openChild(at, d.levels[k].name, d.levels[k].path, next, &error) != Step::Ok) {
+            errno = error ? error : ESTALE; // no longer the folder entered
+            return -1;
+        }
+        d.levels[k].fd = std::move(next);
+        at = d.levels[k].fd.fd;
+        if (k > from && k - 1 + d.held / 2 < d.levels.size())
+            d.levels[k - 1].fd = Fd();
+    }
+    return at;
+}
+
+void OwnTree::enter(Descent& d, const QByteArray& name, const QString& path, Fd fd) const {
+    d.levels.push_back({name, path, std::move(fd)});
+    if (d.levels.size() > d.held)
+        d.levels[d.levels.size() - 1 - d.held].fd = Fd();
+}
+
 bool OwnTree::removeAt(int parent, const QByteArray& name, const QString& path,
                        const Removal& removal) const {
+    Descent d;
+    d.base = parent;
+    return removeBelow(d, name, path, removal);
+}
+
+bool OwnTree::removeBelow(Descent& d, const QByteArray& name, const QString& path,
+                          const Removal& removal) const {
     checkFault(path);
+    const int parent = deepest(d);
+    if (parent < 0)
+        throwErrno(errno);
     struct stat st {};
     if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
         if (errno == ENOENT)
@@ -345,7 +401,7 @@ bool OwnTree::removeAt(int parent, const QByteArray& name, const QString& path,
         return true;
     case Step::Link: // became a link since the look above: removed as a link, never followed
     case Step::NotFolder:
-        return removeAt(parent, name, path, removal);
+        return removeBelow(d, name, path, removal);
     case Step::OtherMount:
         if (removal.otherMount)
             removal.otherMount(path);
@@ -358,18 +414,24 @@ bool OwnTree::removeAt(int parent, const QByteArray& name, const QString& path,
         readOpenFolder(folder.fd, [&](int, unsigned char, const char* n) { children.emplace_back(n); });
     if (err != 0)
         throwErrno(err);
+    enter(d, name, path, std::move(folder));
     bool whole = true;
     for (const QByteArray& c : children) {
-        if (removal.cancelled && removal.cancelled())
+        if (removal.cancelled && removal.cancelled()) {
+            d.levels.pop_back();
             return false;
+        }
         bool refused = false;
         whole =
-            removeAt(folder.fd, c, path + QLatin1Char('/') + decodeName(c.constData(), refused), removal) &&
-            whole;
+            removeBelow(d, c, path + QLatin1Char('/') + decodeName(c.constData(), refused), removal) && whole;
     }
+    d.levels.pop_back();
     if (!whole)
         return false;
-    if (::unlinkat(parent, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+    const int above = deepest(d);
+    if (above < 0)
+        throwErrno(errno);
+    if (::unlinkat(above, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
         throwErrno(errno);
     return true;
 }
@@ -408,6 +470,16 @@ bool OwnTree::removeIn(const Folder& parent, const QByteArray& raw, const QStrin
 
 OwnTree::Step OwnTree::checkIn(int folder, const QString& path,
                                const std::function<void(const QString&)>& otherMount) const {
+    Descent d;
+    d.base = folder;
+    return checkBelow(d, path, otherMount);
+}
+
+OwnTree::Step OwnTree::checkBelow(Descent& d, const QString& path,
+                                  const std::function<void(const QString&)>& otherMount) const {
+    const int folder = deepest(d);
+    if (folder < 0)
+        return Step::Failed;
     std::vector<QByteArray> subfolders;
     const int err = readOpenFolder(folder, [&](int dfd, unsigned char type, const char* n) {
         if (kindOf(type, dfd, n) == Entry::Kind::Folder)
@@ -419,14 +491,19 @@ OwnTree::Step OwnTree::checkIn(int folder, const QString& path,
     for (const QByteArray& s : subfolders) {
         bool refused = false;
         const QString sub = path + QLatin1Char('/') + decodeName(s.constData(), refused);
+        const int here = deepest(d);
+        if (here < 0)
+            return result == Step::Ok ? Step::Failed : result;
         Fd child;
-        const Step step = openChild(folder, s, sub, child, nullptr);
+        const Step step = openChild(here, s, sub, child, nullptr);
         if (step == Step::OtherMount) {
             if (otherMount)
                 otherMount(sub);
             result = Step::OtherMount;
         } else if (step == Step::Ok) {
-            const Step inner = checkIn(child.fd, sub, otherMount);
+            enter(d, s, sub, std::move(child));
+            const Step inner = checkBelow(d, sub, otherMount);
+            d.levels.pop_back();
             if (inner != Step::Ok && result == Step::Ok)
                 result = inner;
         } else if (step == Step::Failed && result == Step::Ok) {
@@ -540,13 +617,13 @@ std::shared_ptr<const OwnTree::Folder> TreeCursor::open(const QString& path, boo
         folder->path_ = at;
         current = folder->fd();
         chain_.push_back(std::move(folder));
-    }
-    // A deep tree holds only the handles nearest to where the walk is.
-    constexpr size_t kHeld = 32;
-    if (chain_.size() > kHeld) {
-        const size_t drop = chain_.size() - kHeld / 2;
-        chain_.erase(chain_.begin(), chain_.begin() + qsizetype(drop));
-        base_ += qsizetype(drop);
+        // A deep tree holds only the handles nearest to where the walk is, on the way down too:
+        // a folder a thousand levels deep made first would otherwise hold one per level.
+        if (chain_.size() > held_) {
+            const size_t drop = chain_.size() - held_ / 2;
+            chain_.erase(chain_.begin(), chain_.begin() + qsizetype(drop));
+            base_ += qsizetype(drop);
+        }
     }
     step = Step::Ok;
     return chain_.back();

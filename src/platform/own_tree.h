@@ -123,6 +123,16 @@ class OwnTree {
     bool removeAt(int parent, const QByteArray& name, const QString& path, const Removal& removal) const;
     Step checkIn(int folder, const QString& path,
                  const std::function<void(const QString&)>& otherMount) const;
+    // The folders a walk inside one folder has entered (own_tree.cpp).
+    struct Descent;
+    // The handle of the deepest folder entered, opened again from the nearest one held above it
+    // when it was let go; -1 (errno set) when it cannot be.
+    int deepest(Descent& d) const;
+    // Enters the folder `name` (opened as `fd`), letting go of the handle of a folder far above.
+    void enter(Descent& d, const QByteArray& name, const QString& path, Fd fd) const;
+    bool removeBelow(Descent& d, const QByteArray& name, const QString& path, const Removal& removal) const;
+    Step checkBelow(Descent& d, const QString& path,
+                    const std::function<void(const QString&)>& otherMount) const;
 
     QString rootPath_; // without a trailing '/'
     Fd root_;
@@ -156,6 +166,7 @@ class TreeCursor {
     // root.
     std::vector<std::shared_ptr<const OwnTree::Folder>> chain_;
     qsizetype base_ = 0;
+    size_t held_ = folderHandlesToHold();
 };
 
 // A TreeCursor with a root of its own: opened at the first folder asked for below it, and opened

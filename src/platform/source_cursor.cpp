@@ -13,8 +13,6 @@ namespace platform {
 
 namespace {
 constexpr int kFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-// A deep tree holds only the handles nearest to where the walk is.
-constexpr size_t kHeld = 32;
 } // namespace
 
 int SourceCursor::openIn(int parent, const QString& name) {
@@ -59,9 +57,11 @@ std::unique_ptr<OpenedFolder> SourceCursor::open(const QString& folder) {
         if (fd.fd < 0)
             return std::make_unique<OpenedFolder>(folder); // it tells why, as before
         chain_.push_back(Held{at, std::move(fd)});
+        // Trimmed on the way down too: a folder a thousand levels deep asked for first would
+        // otherwise hold a handle per level until it is reached.
+        if (chain_.size() > held_)
+            chain_.erase(chain_.begin(), chain_.begin() + qsizetype(chain_.size() - held_ / 2));
     }
-    if (chain_.size() > kHeld)
-        chain_.erase(chain_.begin(), chain_.begin() + qsizetype(chain_.size() - kHeld / 2));
     return handOut(chain_.back());
 }
 

@@ -31,6 +31,7 @@ class SourceCursor {
     static int openIn(int parent, const QString& name);
     Fd root_;
     std::vector<Held> chain_; // each inside the one before
+    size_t held_ = folderHandlesToHold();
 };
 
 } // namespace platform

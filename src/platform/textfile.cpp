@@ -243,7 +243,9 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
     errno = 0;
     if (!f.open(QIODevice::WriteOnly))
         failOpen(f);
-    if (f.write(bytes) != bytes.size())
+    // The bytes are only buffered so far: a disk that is full says so when they are written out,
+    // and the commit would put the empty file in place all the same.
+    if (f.write(bytes) != bytes.size() || !f.flush())
         fail(f);
     // Test hook: the write fails after the new text went into the temporary file.
     if (const int e = faultFor(path + QStringLiteral("#write"))) {

@@ -55,6 +55,7 @@ class WindowRunProgress : public RunProgress {
     void selectJob(int i) override {
         w_.List1->setCurrentRow(i, QItemSelectionModel::NoUpdate);
         program().mainWindow().selectJob(i);
+        w_.engine().jobLoaded(i);
     }
     QString jobName() const override {
         return w_.List1->currentItem() ? w_.List1->currentItem()->text() : QString();

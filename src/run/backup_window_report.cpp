@@ -225,12 +225,8 @@ void frmutförbackup::rememberJobRun() {
     memory.disks = driver().disksToRemember();
     if (memory.mountRoots == job.mountRoots && memory.disks == before.disks &&
         (files.hasFile(RunMemory::kFile) || (job.mountRoots.isEmpty() && memory.disks.isEmpty())))
-        return; // nothing new: the unchanged run writes nothing
-    try {
-        memory.write(files);
-    } catch (const platform::RunError&) {
-        // Not remembering only leaves the checks that need no memory.
-    }
+        return;          // nothing new: the unchanged run writes nothing
+    memory.write(files); // a failure is the run's error
 }
 
 void frmutförbackup::visa_procent(bool show) {

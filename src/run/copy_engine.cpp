@@ -377,9 +377,15 @@ void BackupEngine::resetRun() {
     listerror.clear();
     unreadableNamed_.clear();
     refreshRead_.clear();
+    unsavedRefreshes.clear();
     copyTimes_ = CopyTimes(program().programFolder()); // read again at the run's first copy
     recordsNotSaved_.clear();
     startJob();
+}
+
+void BackupEngine::jobLoaded(int row) {
+    if (const auto it = unsavedRefreshes.find(row); it != unsavedRefreshes.end())
+        program().job().listmappar = it->second;
 }
 
 void BackupEngine::startJob() {

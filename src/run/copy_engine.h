@@ -199,6 +199,12 @@ class BackupEngine {
     // Per job (its row), the backup folder the test write approved: what the job's mirror may
     // delete in, however the folder's text is reached later in the run.
     std::map<int, platform::FolderId> approvedBackupFolders;
+    // Per job (its row), the folder list its structure refresh found but could not save: the run
+    // copies these all the same.
+    std::map<int, QStringList> unsavedRefreshes;
+    // Job `row` was just loaded into the current-job record: an unsaved refresh takes the place of
+    // the folder list its files hold.
+    void jobLoaded(int row);
     // The folders of another mount below the backup folder named in the current job (as
     // platform::otherMountText words them), each named and counted once.
     QSet<QString> otherMountsNamed;

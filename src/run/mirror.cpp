@@ -354,18 +354,23 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         OwnTree::sortByName(subs);
         return subs;
     };
-    // Depth first, each folder before the folders inside it; one handle is open per level.
+    // Depth first, each folder before the folders inside it. Only the nearest few levels hold a
+    // handle, however deep the tree: one let go is opened again by its path when the walk comes
+    // back to it.
     struct Level {
         OwnTree::Folder folder;
+        QString path;
         int index = 0;
         std::vector<OwnTree::Entry> subs;
         size_t next = 0;
     };
     std::vector<Level> levels;
+    const size_t held = platform::folderHandlesToHold();
     {
         Level first;
         first.subs = subfolders(root); // throws: the root cannot be read
         out.push_back({root.path(), {}, -1, false, false});
+        first.path = root.path();
         first.folder = std::move(root);
         levels.push_back(std::move(first));
     }
@@ -376,7 +381,7 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
             continue;
         }
         const OwnTree::Entry& e = level.subs[level.next++];
-        const QString path = level.folder.path() + QLatin1Char('/') + e.name;
+        const QString path = level.path + QLatin1Char('/') + e.name;
         if (FolderScan::isSystemFolderName(e.name) && FolderScan::isSystemFolder(path))
             continue;
         view_->yield();
@@ -386,7 +391,9 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
             continue;
         }
         OwnTree::Folder child;
-        const Step step = tree.openIn(level.folder, e.raw, path, child);
+        Step step = level.folder.fd() >= 0 ? Step::Ok : tree.open(level.path, level.folder);
+        if (step == Step::Ok)
+            step = tree.openIn(level.folder, e.raw, path, child);
         if (step == Step::OtherMount) {
             nameOtherMount(path);
             continue;
@@ -419,8 +426,11 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
             continue;
         }
         next.folder = std::move(child);
+        next.path = path;
         next.index = index;
         levels.push_back(std::move(next)); // `level` and `e` are not used after this
+        if (levels.size() > held)
+            levels[levels.size() - 1 - held].folder = OwnTree::Folder();
     }
     return out;
 }
@@ -695,13 +705,39 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
     view_->yield();
     // The folders from the root down to the one handled, open. Each folder is handled before the
     // folder it lies in, so each is opened once.
+    // Only the nearest few hold a handle, however deep the tree: one let go is opened again by its
+    // path when the walk comes back to it.
     std::vector<std::pair<int, OwnTree::Folder>> open;
+    const size_t held = platform::folderHandlesToHold();
+    auto heldBack = [&](int& error, QString& stoppedAt) {
+        if (open.empty() || open.back().second.fd() >= 0)
+            return Step::Ok;
+        size_t from = open.size() - 1;
+        while (from > 0 && open[from - 1].second.fd() < 0)
+            --from;
+        // Each from the one above; the nearest few are kept for the folders the walk comes to next.
+        for (size_t k = from; k < open.size(); ++k) {
+            const Scanned& s = folders[size_t(open[k].first)];
+            stoppedAt = s.path;
+            OwnTree::Folder f;
+            const Step step = k == 0 ? tree.open(s.path, f, &error, &stoppedAt)
+                                     : tree.openIn(open[k - 1].second, s.raw, s.path, f, &error);
+            if (step != Step::Ok)
+                return step;
+            open[k].second = std::move(f);
+            if (k > from && k - 1 + held / 2 < open.size())
+                open[k - 1].second = OwnTree::Folder();
+        }
+        return Step::Ok;
+    };
     auto openFolder = [&](int i, QString& stoppedAt, int& error) {
         std::vector<int> chain; // i and the folders it lies in, up to the root
         for (int j = i; j >= 0; j = folders[size_t(j)].parent)
             chain.push_back(j);
         while (!open.empty() && std::find(chain.begin(), chain.end(), open.back().first) == chain.end())
             open.pop_back();
+        if (const Step step = heldBack(error, stoppedAt); step != Step::Ok)
+            return step;
         for (size_t k = open.size(); k < chain.size(); ++k) {
             const int j = chain[chain.size() - 1 - k];
             const Scanned& s = folders[size_t(j)];
@@ -712,6 +748,8 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
             if (step != Step::Ok)
                 return step;
             open.emplace_back(j, std::move(f));
+            if (open.size() > held)
+                open[open.size() - 1 - held].second = OwnTree::Folder();
         }
         return Step::Ok;
     };
@@ -996,6 +1034,10 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                     view_->setStatus(QStringLiteral("Raderar mapp..."));
                     open.pop_back();
                     try {
+                        int error = 0;
+                        QString at;
+                        if (heldBack(error, at) != Step::Ok)
+                            platform::throwErrno(error ? error : ESTALE);
                         done = tree.removeIn(open.back().second, scanned.raw, folder, removal());
                     } catch (const platform::RunError& e) {
                         handleError(e);

@@ -120,6 +120,7 @@ int RunDriver::selectedCount() const {
 
 void RunDriver::selectJob(int i) {
     mainWindow().selectJob(i);
+    e_.jobLoaded(i);
 }
 
 void RunDriver::systemLog(const QString& text) {
@@ -417,7 +418,10 @@ void RunDriver::refreshFolderStructures() {
         if (job_.lblmappuppdatering == QLatin1String("JA")) {
             mainWindow().setCaption(QStringLiteral("Uppdaterar mappstruktur i ") +
                                     mainWindow().currentJobName());
-            mainWindow().uppdatera_huvudmappar();
+            if (const std::optional<UnsavedRefresh> unsaved = mainWindow().uppdatera_huvudmappar()) {
+                e_.unsavedRefreshes[i] = unsaved->folders;
+                refreshNotSaved(view_.jobText(i), unsaved->why);
+            }
         }
     }
     selectJob(-1);
@@ -483,7 +487,14 @@ bool RunDriver::jobPass() {
                 folderLoop(jobName);
                 if (cancelled())
                     break;
-                view_.rememberJobRun();
+                try {
+                    view_.rememberJobRun();
+                } catch (const platform::RunError& e) {
+                    jobFileNotSaved(jobName,
+                                    JobFiles(program().jobbgruppmapp, mainWindow().currentJobName())
+                                        .path(JobFiles::kRunMemory),
+                                    e);
+                }
             }
             writeLastRun(jobStart);
             jobEnd(i, jobName);
@@ -585,6 +596,41 @@ bool RunDriver::backupFolderStillApproved(int row) {
     } catch (const platform::RunError&) {
     }
     return false;
+}
+
+void RunDriver::refreshNotSaved(const QString& jobName, const QString& why) {
+    view_.countError(true);
+    const QString text = QStringLiteral(
+        "Jobbets uppdaterade mappstruktur kunde inte sparas och gäller bara den här körningen.");
+    try {
+        platform::appendLines(
+            runlog::errLogPath(program().programFolder()),
+            {QString(),
+             QStringLiteral("FEL: ") + text + QStringLiteral(" (Jobb: ") + jobName + QLatin1Char(')'),
+             QStringLiteral("Orsak: ") + why});
+    } catch (const platform::RunError&) {
+    }
+    view_.windowLog(QStringLiteral(" FEL! ") + text);
+    runstatus::systemLogError(QStringLiteral("FEL! ") + text + QStringLiteral(" (Jobb: ") + jobName +
+                              QStringLiteral(") ") + why);
+}
+
+void RunDriver::jobFileNotSaved(const QString& jobName, const QString& file, const platform::RunError& e) {
+    view_.countError(true);
+    const QString cause = QStringLiteral("Felkod ") + numberText(e.number) + QLatin1Char(' ') +
+                          (e.description.isEmpty() ? platform::errorDescription(e.number) : e.description);
+    try {
+        platform::appendLines(runlog::errLogPath(program().programFolder()),
+                              {QString(),
+                               QStringLiteral("FEL: ") + cause +
+                                   QStringLiteral(". Jobbets fil kunde inte sparas. (Jobb: ") + jobName +
+                                   QLatin1Char(')'),
+                               QStringLiteral("Filnamn: ") + file});
+    } catch (const platform::RunError&) {
+    }
+    view_.windowLog(QStringLiteral(" FEL! Jobbets fil kunde inte sparas: ") + file);
+    runstatus::systemLogError(QStringLiteral("FEL! Jobbets fil kunde inte sparas: ") + file +
+                              QStringLiteral(". ") + cause);
 }
 
 bool RunDriver::folderError(const QString& jobName, const QString& folder, const QString& logText,

@@ -11,6 +11,9 @@
 #include <optional>
 
 class MainWindowServices;
+namespace platform {
+struct RunError;
+}
 struct CurrentJobRecord;
 class BackupEngine;
 class Mirror;
@@ -76,6 +79,10 @@ class RunDriver {
     // log_err.txt and the program log. False when the run was stopped meanwhile.
     bool folderError(const QString& jobName, const QString& folder, const QString& logText,
                      const QString& systemLogText);
+    // The job's structure refresh could not be saved (`why`), or its file `file` (error `e`):
+    // counted, logged in log_err.txt and the program log.
+    void refreshNotSaved(const QString& jobName, const QString& why);
+    void jobFileNotSaved(const QString& jobName, const QString& file, const platform::RunError& e);
     // The job's folders without its backup and version folders, which are never copied.
     QStringList foldersToCopy() const;
     // The folders of List2 that the folder loop will find missing.

@@ -93,7 +93,7 @@ class RunView {
     virtual void closeProgramsBefore() {} // stäng_program_före_backup
     virtual void startProgramsAfter() {}  // starta_program_efter_backup
     virtual void prepareMirror() {}       // sync_förbered
-    virtual void rememberJobRun() {}
+    virtual void rememberJobRun() {}      // throws platform::RunError when it cannot be saved
     // The message reporter's line now, its dialog kept for showHeldMessage.
     virtual void holdMessage(int /*number*/, const QString& /*text*/, const QString& /*place*/,
                              const QString& /*description*/ = {}) {}

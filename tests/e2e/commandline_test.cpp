@@ -113,7 +113,57 @@ TEST_P(Termination, ClosesTheProgramTheNormalWay) {
     EXPECT_TRUE(log.endsWith("  Avslutar programmet.\r\n\r\n\r\n")) << log.toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(CommandLine, Termination, ::testing::Values(SIGTERM, SIGHUP));
+INSTANTIATE_TEST_SUITE_P(CommandLine, Termination, ::testing::Values(SIGTERM, SIGHUP, SIGINT));
+
+// Ctrl-C on a command-line run ends it as SIGTERM does: the run stops, its log is written to the
+// summary and saved, and the status says it did not do its work. Ctrl-C left the log with its head
+// alone and saved nothing.
+class StoppedRun : public ::testing::TestWithParam<int> {};
+
+TEST_P(StoppedRun, EndsWithItsLogWrittenAndSaved) {
+    QTemporaryDir dir;
+    QTemporaryDir work;
+    const QString source = work.path() + "/källa";
+    for (int i = 0; i < 20000; ++i)
+        testutil::writeFile(source + QString("/mapp%1/fil%2.txt").arg(i / 400).arg(i), "innehåll");
+    QStringList folders{source};
+    for (int m = 0; m < 50; ++m)
+        folders << source + QString("/mapp%1").arg(m);
+    testutil::JobSpec j = job("Jobb", source, work.path() + "/backup");
+    j.folders = folders;
+    testutil::writeJob(dir.path() + "/Listor", j);
+    testutil::makeDir(work.path() + "/backup");
+    const QString exe = dir.path() + "/tamrel-backup";
+    ASSERT_TRUE(QFile::copy(QStringLiteral(TAMREL_EXECUTABLE), exe));
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
+    QProcess proc;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    proc.setProcessEnvironment(env);
+    proc.start(exe, {"Jobb"});
+    ASSERT_TRUE(proc.waitForStarted());
+    // The run has begun once it has started its log.
+    const QString log = dir.path() + "/log.txt";
+    for (int i = 0; i < 9000 && !QFile::exists(log) && proc.state() == QProcess::Running; ++i)
+        QThread::msleep(10);
+    ASSERT_TRUE(QFile::exists(log));
+    ::kill(static_cast<pid_t>(proc.processId()), GetParam());
+    ASSERT_TRUE(proc.waitForFinished(60000));
+    EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(proc.exitCode(), 1);
+
+    const QStringList lines = testutil::readLines(log);
+    EXPECT_EQ(lines.value(lines.size() - 1).toStdString(),
+              "  Backupkörningen avbröts när programmet stängdes!");
+    EXPECT_TRUE(lines.contains("Sammanställning:"));
+    EXPECT_FALSE(QFile::exists(dir.path() + "/Listor/Jobb.007"));
+    const QStringList saved = QDir(dir.path() + "/Sparade loggar").entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved[0].contains(". Avbröts")) << saved[0].toStdString();
+    EXPECT_TRUE(programLog(dir.path()).endsWith("  Avslutar programmet.\r\n\r\n\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(CommandLine, StoppedRun, ::testing::Values(SIGINT, SIGTERM));
 
 // A job whose files cannot be read as written is never run half-read: an emptied filter file
 // took the relative path type by default and copied nothing, yet "utan fel".

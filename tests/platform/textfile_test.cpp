@@ -5,7 +5,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
+#include <cstring>
 #include <functional>
+#include <sys/mount.h>
 
 using namespace platform;
 
@@ -48,6 +50,38 @@ TEST(TextFile, FailedWriteLeavesOldFileAndReportsTheError) {
     EXPECT_EQ(QDir(d.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"keep.ini"}))
         << "no temporary file";
     EXPECT_THROW(readLines(d.path() + "/missing"), RunError);
+}
+
+// On a disk that is really full the bytes go nowhere, yet the empty new file was put in place of
+// the old one and the write passed: a job's last-run file was left empty, and the job refused for
+// ever after.
+TEST(TextFile, AWriteOntoAFullDiskFailsAndLeavesTheOldFile) {
+    QTemporaryDir d;
+    const QByteArray at = QFile::encodeName(d.path());
+    if (::mount("none", at.constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
+    struct Unmount {
+        QByteArray at;
+        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
+    } unmount{at};
+    const QString f = d.path() + "/J.007";
+    writeLines(f, {"2026-01-02 10:00", "Manuell"});
+    {
+        QFile fill(d.path() + "/fyllning");
+        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
+        const QByteArray block(4096, 'x');
+        while (fill.write(block) == block.size() && fill.flush()) {
+        }
+    }
+    try {
+        writeLines(f, {"2026-01-03 10:00", "Startad med startkommando"});
+        FAIL() << "no error";
+    } catch (const RunError& e) {
+        EXPECT_EQ(e.number, 61);
+    }
+    EXPECT_EQ(readLines(f), QStringList({"2026-01-02 10:00", "Manuell"}));
+    EXPECT_EQ(QDir(d.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"J.007", "fyllning"}));
 }
 
 TEST(TextFile, AppendsAddLinesAndCreateTheFile) {

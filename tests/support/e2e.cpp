@@ -5,10 +5,12 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <sys/resource.h>
 
 namespace testutil {
 
-RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs) {
+RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs,
+                     int openFileLimit) {
     const QString exe = programFolder + QStringLiteral("/tamrel-backup");
     if (!QFile::exists(exe)) {
         QFile::copy(QStringLiteral(TAMREL_EXECUTABLE), exe);
@@ -18,6 +20,13 @@ RunResult runProgram(const QString& programFolder, const QStringList& arguments,
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     proc.setProcessEnvironment(env);
+    if (openFileLimit > 0)
+        proc.setChildProcessModifier([openFileLimit] {
+            rlimit l{};
+            ::getrlimit(RLIMIT_NOFILE, &l);
+            l.rlim_cur = rlim_t(openFileLimit);
+            ::setrlimit(RLIMIT_NOFILE, &l);
+        });
     proc.start(exe, arguments);
     RunResult r;
     if (proc.waitForFinished(timeoutMs)) {

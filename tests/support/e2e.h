@@ -12,8 +12,10 @@ struct RunResult {
 };
 
 // Copies the built executable into `programFolder` and runs it there with `arguments`
-// under the offscreen platform; waits at most `timeoutMs`.
-RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs = 120000);
+// under the offscreen platform; waits at most `timeoutMs`. With `openFileLimit`, the program may
+// hold no more files open than that (RLIMIT_NOFILE).
+RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs = 120000,
+                     int openFileLimit = 0);
 
 // Makes `folder` a program folder as after the first start (every setting off, no readme shown),
 // with the scheduler switched on at start-up when `startActivated`, and copies the built
