@@ -208,6 +208,12 @@ class BackupEngine {
     QStringList simMål;
     // The backup folders of the simulated jobs, one entry per job.
     QStringList simBackupFolders;
+    // Of the current job, from the check of its backup's records: the main folders that are
+    // neither copied nor mirrored (their target root is not the job's), the target roots that are
+    // the job's backup, and those still to get the job's record once made.
+    QStringList refusedMains;
+    QStringList ownRoots;
+    QStringList rootsToRecord;
 
     // Zeroes the run totals, job counters and error count; empties the lists. The run start.
     void resetRun();

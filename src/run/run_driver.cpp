@@ -463,7 +463,9 @@ bool RunDriver::jobPass() {
                 jobEnd(i, jobName);
                 continue;
             }
+            checkBackupRecords();
             skapamappar();
+            writeNewRecords();
             view_.showJobFolderMarks();
             view_.closeProgramsBefore();
             const QDateTime jobStart = program().clock.now();

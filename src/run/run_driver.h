@@ -1,4 +1,5 @@
 #pragma once
+#include "core/job_files.h"
 #include "core/operations.h"
 #include "run/run_log.h"
 #include "run/run_plan.h"
@@ -66,6 +67,13 @@ class RunDriver {
     void missingFolder(const QString& path);
     // The job's backup folder is still the one the run's check approved; said and counted if not.
     bool backupFolderStillApproved(int row);
+    // Whose each target root of the current job is, by the records the run leaves there: the
+    // job's are taken, another's and those not clearly the job's are refused (asked by hand).
+    void checkBackupRecords();
+    // The job's record into the target roots the check found new or empty, once made.
+    void writeNewRecords();
+    void refuseMainFolder(const QString& main, const QString& text);
+    JobFiles::Job currentTypedJob() const;
     // A folder of the list that cannot be copied for `logText`'s reason: counted, logged in
     // log_err.txt and the program log. False when the run was stopped meanwhile.
     bool folderError(const QString& jobName, const QString& folder, const QString& logText,

@@ -1,0 +1,219 @@
+#include "run/backup_record.h"
+
+#include "core/copy_times.h"
+#include "platform/dir_entries.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/small_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+using platform::OwnTree;
+using Step = OwnTree::Step;
+using Kind = OwnTree::Entry::Kind;
+
+namespace backuprecord {
+
+namespace {
+QByteArray heading(bool version) {
+    return version ? QByteArrayLiteral("Tamrel Backup: versioner") : QByteArrayLiteral("Tamrel Backup: backup");
+}
+const QByteArray kId = QByteArrayLiteral("jobb-id=");
+const QByteArray kName = QByteArrayLiteral("jobb=");
+
+// What a disk or a desktop keeps in a folder of its own accord: no copy of anybody's.
+bool systemName(const QString& name) {
+    return name == QLatin1String("lost+found") || name.startsWith(QLatin1String(".Trash")) ||
+           name == QLatin1String("System Volume Information") || name == QLatin1String("$RECYCLE.BIN");
+}
+
+// A walk that looks at a bounded part of a large backup: enough to tell whose it is.
+constexpr int kSampleFiles = 64;
+constexpr int kSampleFolders = 256;
+} // namespace
+
+QString fileName(bool version) {
+    return version ? QStringLiteral(".tamrel-backup-versioner") : QStringLiteral(".tamrel-backup-jobb");
+}
+
+bool isRecordName(const QString& name) {
+    return name == fileName(false) || name == fileName(true);
+}
+
+QByteArray text(const Record& r, bool version) {
+    return heading(version) + '\n' + kId + r.id.toUtf8() + '\n' + kName + r.name.toUtf8() + '\n';
+}
+
+std::optional<Record> parse(const QByteArray& text, bool version) {
+    const QList<QByteArray> lines = text.split('\n');
+    if (lines.value(0).trimmed() != heading(version))
+        return std::nullopt;
+    Record r;
+    for (const QByteArray& l : lines) {
+        if (l.startsWith(kId))
+            r.id = QString::fromUtf8(l.mid(kId.size())).trimmed();
+        else if (l.startsWith(kName))
+            r.name = QString::fromUtf8(l.mid(kName.size())).trimmed();
+    }
+    return r;
+}
+
+std::optional<Record> readIn(int folder, bool version) {
+    const std::optional<QByteArray> data = platform::readSmallFileIn(folder, fileName(version).toUtf8());
+    if (!data) {
+        // Something of the name that is no small plain file: a record of no job.
+        if (platform::fileInfoIn(folder, fileName(version)).exists)
+            return Record{};
+        return std::nullopt;
+    }
+    if (std::optional<Record> r = parse(*data, version))
+        return r;
+    return Record{};
+}
+
+void writeIn(int folder, const Record& r, bool version) {
+    platform::writeSmallFileIn(folder, fileName(version).toUtf8(), text(r, version));
+}
+
+Finding judge(const OwnTree& tree, const QString& root, const JobFiles::Job& job,
+              const std::vector<platform::FolderId>& skip, bool version) {
+    Finding f;
+    if (!tree.isOpen()) {
+        f.owner = tree.openError() == ENOENT ? Finding::Owner::Missing : Finding::Owner::Unreadable;
+        return f;
+    }
+    const QString top = platform::withoutTrailingSeparator(root);
+    OwnTree::Folder start;
+    switch (tree.open(top, start)) {
+    case Step::Ok:
+        break;
+    case Step::Failed:
+        f.owner = Finding::Owner::Unreadable;
+        return f;
+    default:
+        return f; // Missing: the run makes it, or reports what stands in the way
+    }
+    try {
+        if (const std::optional<Record> r = readIn(start.fd(), version)) {
+            if (!r->id.isEmpty() && r->id == job.id) {
+                f.owner = Finding::Owner::ThisJob;
+            } else {
+                f.owner = Finding::Owner::OtherJob;
+                f.otherName = r->name;
+            }
+            return f;
+        }
+    } catch (const platform::RunError&) {
+        f.owner = Finding::Owner::Unreadable;
+        return f;
+    }
+    // No record: look at a sample of what it holds, breadth first from the top.
+    std::vector<OwnTree::Folder> queue;
+    queue.push_back(std::move(start));
+    int looked = 0;
+    bool whole = true;
+    for (size_t q = 0; q < queue.size(); ++q) {
+        if (f.sampled >= kSampleFiles || ++looked > kSampleFolders) {
+            whole = false;
+            break;
+        }
+        const OwnTree::Folder& folder = queue[q];
+        std::vector<OwnTree::Entry> entries;
+        try {
+            entries = tree.entries(folder);
+        } catch (const platform::RunError&) {
+            f.owner = Finding::Owner::Unreadable;
+            return f;
+        }
+        OwnTree::sortByName(entries);
+        const QString source = version ? QString() : job.sourceOf(folder.path());
+        for (const OwnTree::Entry& e : entries) {
+            if (e.refused || (q == 0 && e.name == CopyTimes::recordName()) || isRecordName(e.name))
+                continue;
+            if (e.kind == Kind::Folder) {
+                if (systemName(e.name))
+                    continue;
+                OwnTree::Folder sub;
+                const QString path = folder.path() + QLatin1Char('/') + e.name;
+                if (tree.openIn(folder, e.raw, path, sub) != Step::Ok)
+                    continue;
+                if (std::find(skip.begin(), skip.end(), sub.id()) == skip.end())
+                    queue.push_back(std::move(sub));
+                continue;
+            }
+            if (e.kind != Kind::File || f.sampled >= kSampleFiles)
+                continue;
+            ++f.sampled;
+            if (f.examples.size() < 3)
+                f.examples << e.name;
+            if (version) {
+                // A version folder holds dated copies: "name[yyyy-mm-dd hh;mm;ss].ext".
+                const qsizetype open = e.name.lastIndexOf(QLatin1Char('['));
+                if (open >= 0 && open + 20 < e.name.size() && e.name[open + 20] == QLatin1Char(']'))
+                    ++f.copies;
+                continue;
+            }
+            const platform::FileInfo original = platform::fileInfo(source + e.name);
+            if (original.isFile && original.size == tree.sizeIn(folder, e.raw))
+                ++f.copies;
+        }
+    }
+    if (f.sampled == 0 && whole)
+        f.owner = Finding::Owner::Empty;
+    else
+        f.owner = Finding::Owner::Unrecorded;
+    return f;
+}
+
+bool names(const OwnTree& tree, const QString& root, const QString& id, bool version) {
+    if (id.isEmpty() || !tree.isOpen())
+        return false;
+    OwnTree::Folder folder;
+    if (tree.open(platform::withoutTrailingSeparator(root), folder) != Step::Ok)
+        return false;
+    try {
+        const std::optional<Record> r = readIn(folder.fd(), version);
+        return r && r->id == id;
+    } catch (const platform::RunError&) {
+        return false;
+    }
+}
+
+void write(const OwnTree& tree, const QString& root, const JobFiles::Job& job, bool version) {
+    OwnTree::Folder folder;
+    int error = 0;
+    const Step step = tree.open(platform::withoutTrailingSeparator(root), folder, &error);
+    if (step != Step::Ok)
+        platform::throwErrno(step == Step::Failed && error ? error : ENOENT);
+    writeIn(folder.fd(), Record{job.id, job.name}, version);
+}
+
+bool folderNames(const QString& folder, const QString& id) {
+    if (id.isEmpty())
+        return false;
+    platform::Fd fd(::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0)
+        return false;
+    try {
+        const std::optional<Record> r = readIn(fd.fd);
+        return r && r->id == id;
+    } catch (const platform::RunError&) {
+        return false;
+    }
+}
+
+QString recordedRootOf(const JobFiles::Job& job, const QString& path) {
+    if (job.id.isEmpty())
+        return {};
+    const OwnTree tree(job.backupFolder);
+    for (const QString& main : job.mainFolders) {
+        const QString root = platform::withoutTrailingSeparator(job.targetRoot(main));
+        if (platform::isSameOrBelow(platform::withoutTrailingSeparator(path), root) && names(tree, root, job.id))
+            return root;
+    }
+    return {};
+}
+
+} // namespace backuprecord
