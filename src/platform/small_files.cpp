@@ -41,7 +41,8 @@ std::optional<QByteArray> readSmallFileIn(int folder, const QByteArray& name, qi
 void writeSmallFileIn(int folder, const QByteArray& name, const QByteArray& data) {
     const QByteArray temporary = name + ".tmp~";
     ::unlinkat(folder, temporary.constData(), 0);
-    Fd fd(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
+    Fd fd(
+        ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.fd < 0)
         throwErrno(errno);
     auto fail = [&](int err) {

@@ -7,6 +7,7 @@
 #include "platform/paths.h"
 #include "platform/small_files.h"
 
+#include <deque>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,7 +19,8 @@ namespace backuprecord {
 
 namespace {
 QByteArray heading(bool version) {
-    return version ? QByteArrayLiteral("Tamrel Backup: versioner") : QByteArrayLiteral("Tamrel Backup: backup");
+    return version ? QByteArrayLiteral("Tamrel Backup: versioner")
+                   : QByteArrayLiteral("Tamrel Backup: backup");
 }
 const QByteArray kId = QByteArrayLiteral("jobb-id=");
 const QByteArray kName = QByteArrayLiteral("jobb=");
@@ -110,7 +112,7 @@ Finding judge(const OwnTree& tree, const QString& root, const JobFiles::Job& job
         return f;
     }
     // No record: look at a sample of what it holds, breadth first from the top.
-    std::vector<OwnTree::Folder> queue;
+    std::deque<OwnTree::Folder> queue; // grows while a folder of it is read
     queue.push_back(std::move(start));
     int looked = 0;
     bool whole = true;
@@ -155,8 +157,12 @@ Finding judge(const OwnTree& tree, const QString& root, const JobFiles::Job& job
                     ++f.copies;
                 continue;
             }
+            // A copy of the same size, or an older one the source has changed since.
             const platform::FileInfo original = platform::fileInfo(source + e.name);
-            if (original.isFile && original.size == tree.sizeIn(folder, e.raw))
+            if (!original.isFile)
+                continue;
+            const platform::FileInfo copy = platform::fileInfoIn(folder.fd(), folder.path() + '/' + e.name);
+            if (original.size == copy.size || original.mtime > copy.mtime)
                 ++f.copies;
         }
     }
@@ -210,7 +216,8 @@ QString recordedRootOf(const JobFiles::Job& job, const QString& path) {
     const OwnTree tree(job.backupFolder);
     for (const QString& main : job.mainFolders) {
         const QString root = platform::withoutTrailingSeparator(job.targetRoot(main));
-        if (platform::isSameOrBelow(platform::withoutTrailingSeparator(path), root) && names(tree, root, job.id))
+        if (platform::isSameOrBelow(platform::withoutTrailingSeparator(path), root) &&
+            names(tree, root, job.id))
             return root;
     }
     return {};

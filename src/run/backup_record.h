@@ -59,7 +59,8 @@ Finding judge(const platform::OwnTree& tree, const QString& root, const JobFiles
 // The record at `root` (below the opened tree) names the job `id`. False when it cannot be read.
 bool names(const platform::OwnTree& tree, const QString& root, const QString& id, bool version = false);
 // Writes the job's record at `root`, which must be there. Throws RunError.
-void write(const platform::OwnTree& tree, const QString& root, const JobFiles::Job& job, bool version = false);
+void write(const platform::OwnTree& tree, const QString& root, const JobFiles::Job& job,
+           bool version = false);
 
 // `folder`, a folder anywhere (a source folder), holds a backup record naming `id`.
 bool folderNames(const QString& folder, const QString& id);

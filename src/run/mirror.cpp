@@ -310,8 +310,10 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         // root of its own): no leftover of this backup.
         if (step == Step::Ok &&
             (keptFolder(child.id()) ||
-             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(true)).exists ||
-             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(false)).exists)) {
+             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(true))
+                 .exists ||
+             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(false))
+                 .exists)) {
             kept << path;
             continue;
         }

@@ -59,9 +59,10 @@ void RunDriver::checkBackupRecords() {
         const QString root = platform::withoutTrailingSeparator(job.targetRoot(main));
         // A source that holds this job's own backup is the backup disk where the source should be.
         if (backuprecord::folderNames(main, job.id)) {
-            refuseMainFolder(main, QStringLiteral("Källmappen innehåller jobbets egen backup (diskarna kan ha "
-                                                  "bytt plats) och kopierades inte: ") +
-                                       main);
+            refuseMainFolder(main,
+                             QStringLiteral("Källmappen innehåller jobbets egen backup (diskarna kan ha "
+                                            "bytt plats) och kopierades inte: ") +
+                                 main);
             continue;
         }
         const backuprecord::Finding f = backuprecord::judge(tree, root, job, skip);
@@ -101,11 +102,12 @@ void RunDriver::checkBackupRecords() {
                                              platform::MsgIcon::Question) == platform::Answer::Yes;
         }
         if (!adopt) {
-            refuseMainFolder(main, QStringLiteral("Mappen är inte jobbets backup (den innehåller %1 som inte är "
-                                                  "jobbets kopior och saknar jobbets märkning) och användes "
-                                                  "inte: ")
-                                           .arg(filesText(f.sampled - f.copies)) +
-                                       root);
+            refuseMainFolder(main,
+                             QStringLiteral("Mappen är inte jobbets backup (den innehåller %1 som inte är "
+                                            "jobbets kopior och saknar jobbets märkning) och användes "
+                                            "inte: ")
+                                     .arg(filesText(f.sampled - f.copies)) +
+                                 root);
             continue;
         }
         if (plan().simulate) {
@@ -116,9 +118,10 @@ void RunDriver::checkBackupRecords() {
             backuprecord::write(tree, root, job);
             e_.ownRoots << root;
         } catch (const platform::RunError&) {
-            refuseMainFolder(main, QStringLiteral("Jobbets märkning kunde inte skrivas i backupen, och mappen "
-                                                  "användes inte: ") +
-                                       root);
+            refuseMainFolder(main,
+                             QStringLiteral("Jobbets märkning kunde inte skrivas i backupen, och mappen "
+                                            "användes inte: ") +
+                                 root);
         }
     }
 }
@@ -135,7 +138,8 @@ void RunDriver::writeNewRecords() {
     for (const QString& root : std::as_const(e_.rootsToRecord)) {
         try {
             // Still empty: nothing came between the check and now.
-            if (backuprecord::judge(tree, root, job, notContent(job)).owner != backuprecord::Finding::Owner::Empty)
+            if (backuprecord::judge(tree, root, job, notContent(job)).owner !=
+                backuprecord::Finding::Owner::Empty)
                 continue;
             backuprecord::write(tree, root, job);
             e_.ownRoots << root;

@@ -1,9 +1,9 @@
 #include "support/fixture.h"
 
+#include "core/job_files.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
-#include "core/job_files.h"
 #include "run/backup_record.h"
 
 #include <QDir>
