@@ -305,6 +305,8 @@ void frmaddmapp::ok_spara() {
             return;
         }
         writeSavedJob(JobFiles(name), job);
+        // A new job gets its identity with its files; one saved before identities, now.
+        JobFiles(name).ensureId();
 
         program().mainWindow().requestReload();
         lblstänginfo->clear();

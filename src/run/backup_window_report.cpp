@@ -186,6 +186,7 @@ void frmutförbackup::sync_förbered() {
     job.name = files.name();
     job.id = files.readId();
     job.ownRoots = engine().ownRoots;
+    job.refusedMains = engine().refusedMains;
     const auto approved = engine().approvedBackupFolders.find(List1->currentRow());
     if (approved != engine().approvedBackupFolders.end())
         job.approved = approved->second;

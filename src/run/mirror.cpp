@@ -387,6 +387,8 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
         const int n = int(job.mainFolders.size());
         for (int i = 0; i < n; ++i) {
             const QString main = job.mainFolders.at(i);
+            if (job.refusedMains.contains(main))
+                continue;
             view_.setMainFolderCaption(QStringLiteral("Huvudmapp %1 av %2: %3").arg(i + 1).arg(n).arg(main));
             const QString root = targetRoot(job, main);
             OwnTree::Folder rootFolder;

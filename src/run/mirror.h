@@ -29,6 +29,8 @@ struct MirrorJob {
     // The target roots the run found to be this job's backup (its record, or adopted by a
     // simulated run, which writes nothing). Only these are mirrored.
     QStringList ownRoots;
+    // The main folders the run's check refused: neither copied nor mirrored.
+    QStringList refusedMains;
 
     JobFiles::Job typed() const;
 };
