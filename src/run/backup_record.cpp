@@ -145,7 +145,8 @@ Finding judge(const OwnTree& tree, const QString& root, const JobFiles::Job& job
                     queue.push_back(std::move(sub));
                 continue;
             }
-            if (e.kind != Kind::File || f.sampled >= kSampleFiles)
+            // A killed copy's leftover is the program's own, no file of anybody's.
+            if (e.kind != Kind::File || f.sampled >= kSampleFiles || platform::isCopyTemporaryName(e.name))
                 continue;
             ++f.sampled;
             if (f.examples.size() < 3)

@@ -388,6 +388,8 @@ void BackupEngine::startJob() {
     refusedMains.clear();
     ownRoots.clear();
     rootsToRecord.clear();
+    versionFolderOwn_.reset();
+    versionPruneRefused_ = false;
 }
 
 void BackupEngine::countError(bool showImage) {

@@ -324,6 +324,11 @@ class BackupEngine {
     QString versionFolderCached_;
     std::set<QString> versionNames_;
     bool versionCacheValid_ = false;
+    // Whether the current job's version folder is recorded as the job's, where old versions may
+    // be deleted; looked at once per job.
+    std::optional<bool> versionFolderOwn_;
+    bool versionPruneRefused_ = false;
+    bool versionFolderIsOwn();
     // The current job's backup folder, whose folders are made and entered never through a link.
     platform::RealFolders backupFolders_;
     platform::RealFolders& backupFolders();

@@ -105,3 +105,27 @@ TEST_F(RecordFlow, AnUnrecordedBackupOfTheJobIsAdoptedOthersAreRefused) {
         << logText().toStdString();
     EXPECT_TRUE(w->runHadErrors());
 }
+
+// The version folder carries its own record: after the job's version folder is changed, the
+// mirror keeps the earlier versions, while a folder no source has any more goes as before.
+TEST_F(RecordFlow, AnEarlierVersionFolderInTheBackupIsNeverMirroredAway) {
+    testutil::writeFile(src_ + "/a.txt", "a", old_);
+    testutil::JobSpec j = job("Jobb");
+    j.options[2] = "1";
+    j.versioning = {"JA", "", "", "5", dst_ + "/Versioner"};
+    testutil::writeJob(path("Listor"), j);
+    runUnattended("Jobb");
+    testutil::writeFile(src_ + "/a.txt", "ändrad", old_.addSecs(3600));
+    runUnattended("Jobb");
+    const QStringList versions = testutil::treeFiles(dst_ + "/Versioner");
+    ASSERT_EQ(versions.size(), 1) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(dst_ + "/Versioner/" + backuprecord::fileName(true)));
+
+    j.versioning[4] = dst_ + "/Versioner2";
+    testutil::writeJob(path("Listor"), j);
+    testutil::writeFile(dst_ + "/Gammal/x.txt", "x", old_);
+    frmutförbackup* w = runUnattended("Jobb");
+    EXPECT_FALSE(w->runHadErrors()) << logText().toStdString();
+    EXPECT_EQ(testutil::treeFiles(dst_ + "/Versioner"), versions);
+    EXPECT_FALSE(QFile::exists(dst_ + "/Gammal"));
+}
