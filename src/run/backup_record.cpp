@@ -197,18 +197,25 @@ void write(const OwnTree& tree, const QString& root, const JobFiles::Job& job, b
     writeIn(folder.fd(), Record{job.id, job.name}, version);
 }
 
+namespace {
+// The record in the folder `folder`, reached by its path; nullopt also when it cannot be read.
+std::optional<Record> readAt(const QString& folder) {
+    platform::Fd fd(::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0)
+        return std::nullopt;
+    try {
+        return readIn(fd.fd);
+    } catch (const platform::RunError&) {
+        return std::nullopt;
+    }
+}
+} // namespace
+
 bool folderNames(const QString& folder, const QString& id) {
     if (id.isEmpty())
         return false;
-    platform::Fd fd(::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.fd < 0)
-        return false;
-    try {
-        const std::optional<Record> r = readIn(fd.fd);
-        return r && r->id == id;
-    } catch (const platform::RunError&) {
-        return false;
-    }
+    const std::optional<Record> r = readAt(folder);
+    return r && r->id == id;
 }
 
 QString recordedRootOf(const JobFiles::Job& job, const QString& path) {
@@ -222,6 +229,50 @@ QString recordedRootOf(const JobFiles::Job& job, const QString& path) {
             return root;
     }
     return {};
+}
+
+RecordedRoots::RecordedRoots(const QString& programFolder) {
+    for (const char* group : {"Listor", "Listor2", "Listor3", "Listor4"}) {
+        const QString folder = platform::joinPath(programFolder, QString::fromLatin1(group));
+        QStringList names;
+        try {
+            names = JobFiles::list(folder);
+        } catch (const platform::RunError&) {
+            continue;
+        }
+        for (const QString& name : names) {
+            try {
+                const JobFiles::Job job = JobFiles(folder, name).readJob();
+                if (job.id.isEmpty())
+                    continue;
+                for (const QString& main : job.mainFolders)
+                    roots_.emplace_back(platform::withoutTrailingSeparator(job.targetRoot(main)), job.id);
+            } catch (const platform::RunError&) {
+            }
+        }
+    }
+}
+
+QString RecordedRoots::problem(const QString& entry, const QStringList& backupFolders) const {
+    const QString path = platform::withoutTrailingSeparator(entry);
+    QString backup;
+    for (const QString& f : backupFolders)
+        if (f.size() > backup.size() && platform::isSameOrBelow(path, f))
+            backup = f;
+    const QString unrecorded = QStringLiteral("den ligger inte i en backup som är märkt som ett jobbs");
+    if (backup.isEmpty() || path == backup)
+        return unrecorded;
+    for (QString at = platform::parentPath(path);; at = platform::parentPath(at)) {
+        if (platform::fileInfo(platform::joinPath(at, fileName())).exists) {
+            const std::optional<Record> r = readAt(at);
+            const bool named = r && std::any_of(roots_.begin(), roots_.end(), [&](const auto& root) {
+                                   return root.first == at && root.second == r->id;
+                               });
+            return named ? QString() : QStringLiteral("backupen där är inte det jobbs som mappen hör till");
+        }
+        if (at == backup || at.size() <= 1 || !platform::isSameOrBelow(at, backup))
+            return unrecorded;
+    }
 }
 
 } // namespace backuprecord

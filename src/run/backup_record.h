@@ -70,4 +70,18 @@ bool folderNames(const QString& folder, const QString& id);
 // the moment of deletion.
 QString recordedRootOf(const JobFiles::Job& job, const QString& path);
 
+// The target roots of every job of the program folder's four groups, with the identity each
+// belongs to: what a list saved earlier may delete in, looked at again at the moment of deletion.
+class RecordedRoots {
+  public:
+    explicit RecordedRoots(const QString& programFolder);
+    // Why `entry` (a file, or a folder ending in '/') may not be deleted now: the nearest folder
+    // above it, up to its backup folder among `backupFolders`, that carries a record must be a
+    // target root of the job the record names. Empty when it may.
+    QString problem(const QString& entry, const QStringList& backupFolders) const;
+
+  private:
+    std::vector<std::pair<QString, QString>> roots_; // root without a trailing '/', identity
+};
+
 } // namespace backuprecord

@@ -88,8 +88,11 @@ class SavedListsTest : public SchedulerTest {
     QString saved(const QString& name) const { return path("Schemasync/" + name + ".schemasync"); }
     // A job whose backup folder, work("Backup"), holds what the saved lists name.
     void backupJob() {
-        testutil::writeJob(group(), testutil::jobOver("Jobb", work("Källa"), work("Backup")));
+        testutil::JobSpec j = testutil::jobOver("Jobb", work("Källa"), work("Backup"));
+        j.options[2] = "1"; // its copies' place is the backup folder, which carries its record
+        testutil::writeJob(group(), j);
         testutil::makeDir(work("Backup"));
+        testutil::markBackupOf(group(), "Jobb", work("Backup"));
     }
     frmschemasync* openFromLink() {
         frmmain* m = prog().form<frmmain>();
