@@ -411,11 +411,13 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
             // Only a target root that is this job's backup is mirrored: its record names the job,
             // looked at now through the opened backup folder (a simulation takes what the run's
             // check adopted). Another disk, another job's backup or a folder not clearly the job's
-            // was named by that check and is not copied into either.
+            // was refused by that check; any other is named here and not copied into either.
             const QString at = platform::withoutTrailingSeparator(root);
             if (!backuprecord::names(tree, at, job.id) && !(simulate && job.ownRoots.contains(at))) {
-                if (job.ownRoots.contains(at))
-                    reportHold(QStringLiteral("dess backup inte längre är märkt som jobbets"), main, root);
+                reportHold(job.ownRoots.contains(at)
+                               ? QStringLiteral("dess backup inte längre är märkt som jobbets")
+                               : QStringLiteral("dess backup inte är märkt som jobbets"),
+                           main, root);
                 notTheJobs << main;
                 continue;
             }

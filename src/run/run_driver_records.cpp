@@ -137,11 +137,12 @@ void RunDriver::writeNewRecords() {
     const platform::OwnTree tree(job.backupFolder);
     for (const QString& root : std::as_const(e_.rootsToRecord)) {
         try {
-            // Still empty: nothing came between the check and now.
-            if (backuprecord::judge(tree, root, job, notContent(job)).owner !=
-                backuprecord::Finding::Owner::Empty)
+            // Found empty or missing by the check, and the run has only made folders there since;
+            // a record that came meanwhile is not replaced.
+            platform::OwnTree::Folder folder;
+            if (tree.open(root, folder) != platform::OwnTree::Step::Ok || backuprecord::readIn(folder.fd()))
                 continue;
-            backuprecord::write(tree, root, job);
+            backuprecord::writeIn(folder.fd(), {job.id, job.name});
             e_.ownRoots << root;
         } catch (const platform::RunError&) {
             // The root was not made (the copy says so); without a record it is not mirrored.
