@@ -129,3 +129,24 @@ TEST_F(RecordFlow, AnEarlierVersionFolderInTheBackupIsNeverMirroredAway) {
     EXPECT_EQ(testutil::treeFiles(dst_ + "/Versioner"), versions);
     EXPECT_FALSE(QFile::exists(dst_ + "/Gammal"));
 }
+
+// By hand the run asks once, naming the folder and what it holds: a yes makes it the job's backup
+// (recorded, and mirrored from then on without a question).
+TEST_F(RecordFlow, ByHandTheQuestionNamesTheFolderAndAYesMakesItTheJobs) {
+    testutil::writeFile(src_ + "/a.txt", "a", old_);
+    testutil::writeJob(path("Listor"), job("Jobb"));
+    testutil::writeFile(target("film.mkv"), "film", old_);
+    for (int i = 0; i < 2; ++i) {
+        frmutförbackup* w = openBackupWindow("Jobb");
+        w->chksync->setChecked(true);
+        dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);
+        if (i == 0)
+            dialogs().expectMessage("Mappen " + dst_ + src_ + " är inte märkt som backup för jobbet Jobb",
+                                    platform::Answer::Yes);
+        dialogs().expectWindow("frmklarbackup");
+        w->cmdkörbackup2->click();
+        EXPECT_FALSE(w->runHadErrors()) << logText().toStdString();
+    }
+    EXPECT_EQ(testutil::treeFiles(dst_), QStringList({src_.mid(1) + "/a.txt"}));
+    EXPECT_TRUE(QFile::exists(target(backuprecord::fileName())));
+}
