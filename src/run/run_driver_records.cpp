@@ -16,6 +16,14 @@ namespace {
 QString filesText(int n) {
     return n == 1 ? QStringLiteral("1 fil") : QStringLiteral("%1 filer").arg(n);
 }
+// The job's version folder is none of its backup's content.
+std::vector<platform::FolderId> notContent(const JobFiles::Job& job) {
+    std::vector<platform::FolderId> skip;
+    if (const QString v = job.versionFolder.trimmed(); v.startsWith(QLatin1Char('/')))
+        if (const platform::FolderId id = platform::folderId(v); !(id == platform::FolderId{}))
+            skip.push_back(id);
+    return skip;
+}
 } // namespace
 
 void RunDriver::refuseMainFolder(const QString& main, const QString& text) {
@@ -36,17 +44,6 @@ JobFiles::Job RunDriver::currentTypedJob() const {
     job.id = plan().simulate ? files.readId() : files.ensureId();
     return job;
 }
-
-namespace {
-// The job's version folder is none of its backup's content.
-std::vector<platform::FolderId> notContent(const JobFiles::Job& job) {
-    std::vector<platform::FolderId> skip;
-    if (const QString v = job.versionFolder.trimmed(); v.startsWith(QLatin1Char('/')))
-        if (const platform::FolderId id = platform::folderId(v); !(id == platform::FolderId{}))
-            skip.push_back(id);
-    return skip;
-}
-} // namespace
 
 void RunDriver::checkBackupRecords() {
     using Owner = backuprecord::Finding::Owner;
