@@ -7,6 +7,7 @@
 #include "platform/textfile.h"
 #include "platform/vb.h"
 
+#include <QUuid>
 #include <vector>
 
 namespace {
@@ -248,11 +249,47 @@ JobFiles::Job JobFiles::job(const QString& group, const QString& name, const QSt
     return j;
 }
 
+QString JobFiles::Job::targetOf(const QString& source) const {
+    const QString b = platform::withTrailingSeparator(backupFolder);
+    const QString main = platform::withoutTrailingSeparator(mainFolders.value(0));
+    // A folder outside the main folder cannot be placed below it: it keeps its whole path.
+    if (!absolute || main.isEmpty() || !platform::isSameOrBelow(source, main))
+        return platform::relativeTarget(b, source);
+    QString rest = source.mid(main == QLatin1String("/") ? 0 : main.size());
+    while (rest.startsWith('/'))
+        rest.remove(0, 1);
+    QString t = b;
+    const QString top = platform::lastPiece(main);
+    if (createMainFolder && !top.isEmpty())
+        t += top + '/';
+    t += rest;
+    return platform::withTrailingSeparator(t);
+}
+
+QString JobFiles::Job::sourceOf(const QString& target) const {
+    const QString t = platform::withTrailingSeparator(target);
+    const QString b = platform::withTrailingSeparator(backupFolder);
+    if (!absolute)
+        return platform::sourceFromRelativeTarget(backupFolder, target);
+    QString r = t.startsWith(b) ? t.mid(b.size()) : QString();
+    const QString m = mainFolders.value(0);
+    if (createMainFolder && !r.isEmpty()) {
+        // Drop the main folder's own name that the copy put on top.
+        const QString top = platform::lastPiece(platform::withoutTrailingSeparator(m));
+        r = r.mid(top.size());
+        while (r.startsWith('/'))
+            r.remove(0, 1);
+    }
+    return platform::withTrailingSeparator(platform::joinPath(m, r));
+}
+
 JobFiles::Job JobFiles::readJob() const {
     const QStringList folders = readFolders(), mains = readMainFolders();
     const QString backup = readBackupFolder();
-    return job(folder_, name_, folders, mains, backup, options(hasFile(4) ? lines(4) : QStringList()),
-               versioning(hasFile(9) ? lines(9) : QStringList()));
+    Job j = job(folder_, name_, folders, mains, backup, options(hasFile(4) ? lines(4) : QStringList()),
+                versioning(hasFile(9) ? lines(9) : QStringList()));
+    j.id = readId();
+    return j;
 }
 
 JobFiles::Data JobFiles::read() const {
@@ -269,7 +306,36 @@ JobFiles::Data JobFiles::read() const {
         d.programs = *p;
     if (auto v = readVersioning())
         d.versioning = *v;
+    d.id = readId();
     return d;
+}
+
+QString JobFiles::readId() const {
+    if (!hasFile(kIdentity))
+        return {};
+    try {
+        const QStringList l = lines(kIdentity);
+        const QString id = l.value(0).trimmed();
+        return QUuid::fromString(id).isNull() ? QString() : id;
+    } catch (const platform::RunError&) {
+        return {};
+    }
+}
+
+QString JobFiles::writeNewId() const {
+    const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    write(kIdentity, {id});
+    return id;
+}
+
+QString JobFiles::ensureId() const {
+    if (QString id = readId(); !id.isEmpty())
+        return id;
+    try {
+        return writeNewId();
+    } catch (const platform::RunError&) {
+        return {};
+    }
 }
 
 void JobFiles::writeFolders(const QStringList& folders) const {
@@ -405,14 +471,15 @@ void JobFiles::copyWholeTo(const JobFiles& target, int last) const {
 void JobFiles::renameTo(const JobFiles& target) const {
     if (target.path(0) == path(0))
         return; // the same files: copying and deleting would lose the job
-    copyTo(target, kRunMemory);
-    remove(kRunMemory);
+    copyTo(target, kIdentity);
+    remove(kIdentity);
 }
 
 void JobFiles::remove(int last) const {
     for (int n = 0; n <= last; ++n)
         if (hasFile(n))
             platform::removeFile(path(n));
-    if (last < kRunMemory && hasFile(kRunMemory))
-        platform::removeFile(path(kRunMemory));
+    for (int n : {kRunMemory, kIdentity})
+        if (last < n && hasFile(n))
+            platform::removeFile(path(n));
 }

@@ -7,7 +7,7 @@ namespace platform {
 struct RunError;
 }
 
-// The files of one job: <group folder>/<name>.000 .. .011, plain text, one value per line.
+// The files of one job: <group folder>/<name>.000 .. .012, plain text, one value per line.
 // Every reader and writer of job files in the program goes through this class, so paths,
 // tolerance of short files and defaults are decided in one place.
 //
@@ -114,6 +114,15 @@ class JobFiles {
         bool ignoreMissingDrive = false;
         bool versioning = false;
         QString versionFolder;
+        QString id; // .012: the job's identity, empty for a job saved before it had one
+
+        // Where the copy of the source folder `source` goes (ending in '/'), and the source folder
+        // (ending in '/') a folder of the backup holds the copies of. The one rule of the run, the
+        // mirror, versioning and the restore.
+        QString targetOf(const QString& source) const;
+        QString sourceOf(const QString& target) const;
+        // The folder of the backup that receives a main folder: where its record lies.
+        QString targetRoot(const QString& mainFolder) const { return targetOf(mainFolder); }
     };
     // The typed value of fields as the files hold them.
     static Job job(const QString& group, const QString& name, const QStringList& folders,
@@ -137,6 +146,7 @@ class JobFiles {
         std::optional<LastRun> lastRun;
         Programs programs;     // empty when .008 is missing
         Versioning versioning; // off when .009 is missing
+        QString id;            // .012, empty when missing
     };
     Data read() const;
 
@@ -168,14 +178,24 @@ class JobFiles {
     // left as it was (a new target has no file at all) and the error is thrown. Files of the
     // target that the source does not have stay.
     void copyWholeTo(const JobFiles& target, int last) const;
-    // Copies .000 .. .011 to `target`, then deletes this job's .000 .. .011. The old files are
+    // Copies .000 .. .012 to `target`, then deletes this job's .000 .. .012. The old files are
     // deleted only after every copy succeeded.
     void renameTo(const JobFiles& target) const;
     // Deletes the files .000 .. `last` that exist, .000 first so the job is gone at once, and the
-    // run memory, which a later job of the name must not take for its own.
+    // run memory and the identity, which a later job of the name must not take for its own.
     void remove(int last = 9) const;
     // What the backup run remembers of the job between runs (core/run_memory.h).
     static constexpr int kRunMemory = 11;
+    // The job's identity: one line, a fresh random identifier without braces. A job keeps it when
+    // renamed; a duplicate or a copy to another group gets its own.
+    static constexpr int kIdentity = 12;
+    // .012, or an empty text when it is missing or not an identity.
+    QString readId() const;
+    // Writes a new identity and returns it (throws platform::RunError).
+    QString writeNewId() const;
+    // The identity, made and written when the job has none yet (a job saved before identities).
+    // Returns an empty text only when it could not be written.
+    QString ensureId() const;
 
     // The longest line a job file may hold: the longest text a field of the editor takes.
     static constexpr qsizetype kLongestLine = 32767;

@@ -315,6 +315,8 @@ void frmaddmapp::ok_spara() {
         }
         writeSavedJob(JobFiles(name), job);
         saveFailure_.clear();
+        // A new job gets its identity with its files; one saved before identities, now.
+        JobFiles(name).ensureId();
 
         program().mainWindow().requestReload();
         lblstänginfo->clear();

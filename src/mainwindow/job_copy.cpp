@@ -27,14 +27,34 @@ QString duplicateName(const QString& folder, const QString& job) {
     return {};
 }
 
+namespace {
+// A copy is a job of its own: it never carries the original's identity, which names the
+// original's backup. When no new one can be written, it gets one at its first run or save.
+void newIdentity(const JobFiles& copy) {
+    try {
+        copy.writeNewId();
+    } catch (const platform::RunError&) {
+        if (copy.hasFile(JobFiles::kIdentity))
+            platform::removeFile(copy.path(JobFiles::kIdentity));
+    }
+}
+} // namespace
+
 void duplicate(const QString& folder, const QString& job, const QString& newName) {
     JobFiles(folder, job).copyWholeTo(JobFiles(folder, newName), kDuplicateLast);
+    newIdentity(JobFiles(folder, newName));
+}
+
+QString sharedBackupText(const QString& job) {
+    return QStringLiteral("Kopian har samma backupmapp som jobbet ''") + job +
+           QStringLiteral("'' tills du ger den en egen. Ändra kopians backupmapp innan du kör den.");
 }
 
 void copyToGroup(const QString& fromFolder, const QString& toFolder, const QString& job) {
     if (!platform::folderExists(toFolder))
         platform::throwError(76);
     JobFiles(fromFolder, job).copyWholeTo(JobFiles(toFolder, job), kGroupCopyLast);
+    newIdentity(JobFiles(toFolder, job));
 }
 
 QString exportFilePath(const QString& exportFolder, const QString& job) {

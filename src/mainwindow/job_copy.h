@@ -20,11 +20,15 @@ constexpr int kDuplicateLast = 9;
 // files left behind. Empty when every n is taken.
 QString duplicateName(const QString& folder, const QString& job);
 
-// Copies the files ".000" .. ".009" of `job` to `newName` in the same folder, as one step.
+// Copies the files ".000" .. ".009" of `job` to `newName` in the same folder, as one step, and
+// gives the copy an identity of its own.
 void duplicate(const QString& folder, const QString& job, const QString& newName);
+// What the user is told with a duplicate or a copy to another group of `job`.
+QString sharedBackupText(const QString& job);
 
 // Copies the files ".000" .. ".020" of `job` from `fromFolder` to `toFolder` as one step, replacing
-// the files of the same names there; files only the target has stay.
+// the files of the same names there; files only the target has stay. The copy gets an identity of
+// its own.
 void copyToGroup(const QString& fromFolder, const QString& toFolder, const QString& job);
 
 // The export file of a job: `exportFolder` + "/_export_" + job + ".txt", the job's name cut with

@@ -55,7 +55,9 @@ void mnuduplicera_Click() {
                                   QStringLiteral("Huvudfönstret, duplicera jobb"));
         return;
     }
-    Module1::logga_meddelande(0, -1, QStringLiteral("Ett nytt jobb har skapats med namnet ") + name,
+    Module1::logga_meddelande(0, -1,
+                              QStringLiteral("Ett nytt jobb har skapats med namnet ") + name +
+                                  QStringLiteral("\n\n") + jobcopy::sharedBackupText(job),
                               QString());
     // At the end of both lists, not selected; the next reload sorts it in.
     frmmain* m = p.form<frmmain>();
@@ -106,7 +108,7 @@ void mnugrupp_Click(int index) {
     Module1::logga_meddelande(0, -1,
                               QStringLiteral("Jobbet ") + q + job + q +
                                   QStringLiteral(" kopierades till gruppen ") + q + caption + q +
-                                  QLatin1Char('.'),
+                                  QStringLiteral(".\n\n") + jobcopy::sharedBackupText(job),
                               QString()); // a success names no place
 }
 

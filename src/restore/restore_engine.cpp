@@ -5,6 +5,7 @@
 #include "platform/paths.h"
 #include "platform/textfile.h"
 #include "platform/vb.h"
+#include "run/backup_record.h"
 #include "run/copy_engine.h"
 #include "run/copy_step.h"
 #include "run/run_log.h"
@@ -185,10 +186,10 @@ RestoreEngine::Result RestoreEngine::scan(const std::vector<char>& marks, const 
                     ++genomsökta_filer;
                     continue;
                 }
-                // Neither a dated version copy, a killed copy's leftover nor the record of the
-                // copies' times is a backup copy.
+                // Neither a dated version copy, a killed copy's leftover, the record of the
+                // copies' times nor the backup's own record is a backup copy.
                 if (isDatedVersionCopy(f.name) || platform::isCopyTemporaryName(f.name) ||
-                    f.name == CopyTimes::recordName())
+                    f.name == CopyTimes::recordName() || backuprecord::isRecordName(f.name))
                     continue;
                 const QString target = original + f.name;
                 platform::FileEntry now;

@@ -4,8 +4,10 @@
 #include "core/program.h"
 #include "core/window_geometry.h"
 #include "platform/files.h"
+#include "platform/own_tree.h"
 #include "platform/paths.h"
 #include "restore/restore_window.h"
+#include "run/backup_record.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -157,11 +159,34 @@ bool frmåterställ::refusedBackupFolder() {
     const QString problem = jobrules::jobProblem(r.job(program().jobbgruppmapp), jobrules::Purpose::Restore,
                                                  jobrules::JobSet(program().programFolder()))
                                 .why;
-    if (problem.isEmpty())
-        return false;
-    report(QStringLiteral("FEL! Jobbet %1 kan inte återställas: %2 (%3).")
-               .arg(combojobb->currentText(), problem, r.txtbackupmapp));
-    return true;
+    if (!problem.isEmpty()) {
+        report(QStringLiteral("FEL! Jobbet %1 kan inte återställas: %2 (%3).")
+                   .arg(combojobb->currentText(), problem, r.txtbackupmapp));
+        return true;
+    }
+    // A folder whose record names another job holds that job's copies, not this one's.
+    JobFiles::Job job = r.job(program().jobbgruppmapp);
+    job.id = JobFiles(program().jobbgruppmapp, combojobb->currentText()).readId();
+    const platform::OwnTree tree(job.backupFolder);
+    for (const QString& main : job.mainFolders) {
+        const QString root = platform::withoutTrailingSeparator(job.targetRoot(main));
+        platform::OwnTree::Folder folder;
+        if (tree.open(root, folder) != platform::OwnTree::Step::Ok)
+            continue;
+        std::optional<backuprecord::Record> record;
+        try {
+            record = backuprecord::readIn(folder.fd());
+        } catch (const platform::RunError&) {
+        }
+        if (record && (record->id.isEmpty() || record->id != job.id)) {
+            report(QStringLiteral("FEL! Jobbet %1 kan inte återställas: mappen är backup för ett annat jobb "
+                                  "(%2) (%3).")
+                       .arg(combojobb->currentText(),
+                            record->name.isEmpty() ? QStringLiteral("okänt") : record->name, root));
+            return true;
+        }
+    }
+    return false;
 }
 
 RestoreMapping frmåterställ::currentMapping() const {

@@ -191,7 +191,12 @@ JobFiles currentJobFiles() {
 
 void frmutförbackup::sync_förbered() {
     MirrorJob job = currentMirrorJob();
-    job.mountRoots = RunMemory::read(currentJobFiles()).mountRoots;
+    const JobFiles files = currentJobFiles();
+    job.mountRoots = RunMemory::read(files).mountRoots;
+    job.name = files.name();
+    job.id = files.readId();
+    job.ownRoots = engine().ownRoots;
+    job.refusedMains = engine().refusedMains;
     const auto approved = engine().approvedBackupFolders.find(List1->currentRow());
     if (approved != engine().approvedBackupFolders.end())
         job.approved = approved->second;

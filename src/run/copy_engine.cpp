@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/textfile.h"
 #include "platform/vb.h"
+#include "run/backup_record.h"
 
 #include <QCheckBox>
 #include <QProgressDialog>
@@ -391,6 +392,11 @@ void BackupEngine::jobLoaded(int row) {
 void BackupEngine::startJob() {
     kopierade_jobb = fel_jobb = versioner_jobb = 0;
     fel_i_jobbet = false;
+    refusedMains.clear();
+    ownRoots.clear();
+    rootsToRecord.clear();
+    versionFolderOwn_.reset();
+    versionPruneRefused_ = false;
 }
 
 void BackupEngine::countError(bool showImage) {
@@ -957,6 +963,9 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     size_t kept = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const platform::FileEntry& f = files[i];
+        // A backup's record names the backup it lies in; a copy elsewhere would claim that backup.
+        if (backuprecord::isRecordName(f.name))
+            continue;
         if (platform::isCopyTemporaryName(f.name)) {
             const platform::FileInfo fi = platform::fileInfo(pair.source + f.name);
             if (fi.isFile && !fi.isLink) {

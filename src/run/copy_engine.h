@@ -215,6 +215,12 @@ class BackupEngine {
     QStringList simMål;
     // The backup folders of the simulated jobs, one entry per job.
     QStringList simBackupFolders;
+    // Of the current job, from the check of its backup's records: the main folders that are
+    // neither copied nor mirrored (their target root is not the job's), the target roots that are
+    // the job's backup, and those still to get the job's record once made.
+    QStringList refusedMains;
+    QStringList ownRoots;
+    QStringList rootsToRecord;
 
     // Zeroes the run totals, job counters and error count; empties the lists. The run start.
     void resetRun();
@@ -330,6 +336,11 @@ class BackupEngine {
     QString versionFolderCached_;
     std::set<QString> versionNames_;
     bool versionCacheValid_ = false;
+    // Whether the current job's version folder is recorded as the job's, where old versions may
+    // be deleted; looked at once per job.
+    std::optional<bool> versionFolderOwn_;
+    bool versionPruneRefused_ = false;
+    bool versionFolderIsOwn();
     // The current job's backup folder, whose folders are made and entered never through a link.
     platform::RealFolders backupFolders_;
     platform::RealFolders& backupFolders();

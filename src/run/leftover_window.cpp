@@ -16,6 +16,7 @@
 #include "platform/textfile.h"
 #include "platform/vb.h"
 #include "platform/widgets.h"
+#include "run/backup_record.h"
 #include "run/backup_window.h"
 #include "run/mirror.h"
 #include "run/run_status.h"
@@ -218,6 +219,9 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
     const QStringList backupFolders = jobrules::trustedBackupFolders(program().programFolder());
     const std::vector<MirrorJob> jobs = allMirrorJobs(program().programFolder());
     int back = 0; // entries whose source is there again
+    // And only in a backup whose record names the job it is the target root of, looked at for
+    // each entry as it is deleted: another disk at the path since the list was made is not it.
+    const backuprecord::RecordedRoots recorded(program().programFolder());
     std::map<QString, std::unique_ptr<platform::OwnTree>> trees;
     auto treeFor = [&](const QString& entry) -> const platform::OwnTree& {
         QString deepest; // a backup folder may lie inside another's
@@ -277,8 +281,8 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
             const QString text = item->text();
             if (!item->isSelected() || text.isEmpty())
                 continue;
-            if (const QString problem = backupfolders::deletionProblem(text, backupFolders);
-                !problem.isEmpty()) {
+            if (QString problem = backupfolders::deletionProblem(text, backupFolders);
+                !problem.isEmpty() || !(problem = recorded.problem(text, backupFolders)).isEmpty()) {
                 // Stays in the list, so the user sees what was not deleted.
                 reportNotDeleted(text, problem);
                 continue;

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/presence.h"
 #include "platform/vb.h"
+#include "run/backup_record.h"
 #include "run/own_folders.h"
 #include "run/target_folders.h"
 
@@ -86,27 +87,25 @@ void Mirror::resetRun() {
     leftOut_.clear();
 }
 
+JobFiles::Job MirrorJob::typed() const {
+    JobFiles::Job j;
+    j.backupFolder = backupFolder;
+    j.mainFolders = mainFolders;
+    j.absolute = pathType == QLatin1String("1");
+    j.createMainFolder = createMainFolder == QLatin1String("JA");
+    j.versionFolder = versionFolder;
+    j.folders = folders;
+    j.id = id;
+    j.name = name;
+    return j;
+}
+
 QString Mirror::targetRoot(const MirrorJob& job, const QString& mainFolder) {
-    return targetFolderFor(mainFolder, job.backupFolder, job.pathType == QLatin1String("1"), mainFolder,
-                           job.createMainFolder == QLatin1String("JA"));
+    return job.typed().targetRoot(mainFolder);
 }
 
 QString Mirror::sourceFolderFor(const MirrorJob& job, const QString& targetFolder) {
-    const QString t = slash(targetFolder);
-    const QString b = slash(job.backupFolder);
-    QString r = t.startsWith(b) ? t.mid(b.size()) : QString();
-    if (job.pathType == QLatin1String("1")) {
-        const QString m = job.mainFolders.value(0);
-        if (job.createMainFolder == QLatin1String("JA") && !r.isEmpty()) {
-            // Drop the main folder's own name that the copy put on top.
-            const QString top = platform::lastPiece(platform::withoutTrailingSeparator(m));
-            r = r.mid(top.size());
-            while (r.startsWith('/'))
-                r.remove(0, 1);
-        }
-        return slash(platform::joinPath(m, r));
-    }
-    return platform::sourceFromRelativeTarget(job.backupFolder, targetFolder);
+    return job.typed().sourceOf(targetFolder);
 }
 
 namespace {
@@ -266,38 +265,6 @@ bool Mirror::holdsDeletableFile(const OwnTree& tree, const QString& root) const 
     return false;
 }
 
-bool Mirror::holdsJobCopy(const OwnTree& tree, const MirrorJob& job, const QString& root) const {
-    QStringList folders{platform::withoutTrailingSeparator(root)};
-    while (!folders.isEmpty()) {
-        const QString path = folders.takeFirst();
-        const QString source = sourceFolderFor(job, path);
-        if (!platform::folderExists(source))
-            continue; // nothing below it can be a copy
-        OwnTree::Folder folder;
-        const Step step = tree.open(path, folder);
-        if (step == Step::Failed)
-            return true; // what cannot be read is not known to be another's
-        if (step != Step::Ok || keptFolder(folder.id()))
-            continue;
-        try {
-            const std::vector<OwnTree::Entry> entries = tree.entries(folder);
-            for (const OwnTree::Entry& e : entries) {
-                if (e.refused || e.kind != Kind::File)
-                    continue;
-                // By name only: a copy the source has changed since is the job's all the same.
-                if (platform::fileInfo(slash(source) + e.name).isFile)
-                    return true;
-            }
-            for (const OwnTree::Entry& e : entries)
-                if (e.kind == Kind::Folder && !e.refused)
-                    folders << path + QLatin1Char('/') + e.name;
-        } catch (const platform::RunError&) {
-            return true;
-        }
-    }
-    return false;
-}
-
 bool Mirror::holdUnmountedRoots(const OwnTree& tree, const MirrorJob& job, const QString& main,
                                 const QString& root) {
     for (const QString& folder : job.mountRoots) {
@@ -400,7 +367,14 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         }
         if (step != Step::Ok && step != Step::Failed)
             continue; // gone, or no folder of the backup's any more
-        if (step == Step::Ok && keptFolder(child.id())) {
+        // A folder of the job's own, or one that carries a record (a version folder, a backup's
+        // root of its own): no leftover of this backup.
+        if (step == Step::Ok &&
+            (keptFolder(child.id()) ||
+             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(true))
+                 .exists ||
+             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(false))
+                 .exists)) {
             kept << path;
             continue;
         }
@@ -477,6 +451,8 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
         const int n = int(job.mainFolders.size());
         for (int i = 0; i < n; ++i) {
             const QString main = job.mainFolders.at(i);
+            if (job.refusedMains.contains(main))
+                continue;
             view_->setMainFolderCaption(QStringLiteral("Huvudmapp %1 av %2: %3").arg(i + 1).arg(n).arg(main));
             const QString root = targetRoot(job, main);
             OwnTree::Folder rootFolder;
@@ -496,16 +472,16 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
                 continue;
             if (holdMainFolder(tree, main, root))
                 continue;
-            // Another disk mounted at the backup folder, or another job's backup there: none of its
-            // files is a copy of this job's, and it is neither mirrored nor copied into. Only the
-            // absolute path type mirrors the backup folder's own top; the relative one, a folder
-            // named as the whole source path.
-            if (job.pathType == QLatin1String("1") && holdsDeletableFile(tree, root) &&
-                !holdsJobCopy(tree, job, root)) {
-                reportHold(
-                    QStringLiteral("dess backup inte innehåller någon av jobbets kopior (en annan disk "
-                                   "eller ett annat jobbs backup), och den kopierades inte dit"),
-                    main, root);
+            // Only a target root that is this job's backup is mirrored: its record names the job,
+            // looked at now through the opened backup folder (a simulation takes what the run's
+            // check adopted). Another disk, another job's backup or a folder not clearly the job's
+            // was refused by that check; any other is named here and not copied into either.
+            const QString at = platform::withoutTrailingSeparator(root);
+            if (!backuprecord::names(tree, at, job.id) && !(simulate && job.ownRoots.contains(at))) {
+                reportHold(job.ownRoots.contains(at)
+                               ? QStringLiteral("dess backup inte längre är märkt som jobbets")
+                               : QStringLiteral("dess backup inte är märkt som jobbets"),
+                           main, root);
                 notTheJobs << main;
                 continue;
             }
@@ -913,7 +889,8 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                                                return !fileLike(e) ||
                                                       (e.kind == Kind::Link &&
                                                        tree.leadsToFolder(here, e.raw)) ||
-                                                      CopyTimes::isRecord(folder, e.name, job.backupFolder);
+                                                      CopyTimes::isRecord(folder, e.name, job.backupFolder) ||
+                                                      backuprecord::isRecordName(e.name);
                                            }),
                             files.end());
                 OwnTree::sortByName(files);

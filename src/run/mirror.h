@@ -1,4 +1,5 @@
 #pragma once
+#include "core/job_files.h"
 #include "platform/files.h"
 #include "platform/own_tree.h"
 
@@ -23,6 +24,15 @@ struct MirrorJob {
     QStringList mountRoots;
     // The backup folder the run's check approved when the run started; {} takes it as it is.
     platform::FolderId approved;
+    QString name; // the job's name and identity, which its backup's record names
+    QString id;
+    // The target roots the run found to be this job's backup (its record, or adopted by a
+    // simulated run, which writes nothing). Only these are mirrored.
+    QStringList ownRoots;
+    // The main folders the run's check refused: neither copied nor mirrored.
+    QStringList refusedMains;
+
+    JobFiles::Job typed() const;
 };
 
 // What the backup window shows of a pass; the engine keeps the data, the view only shows it.
@@ -101,8 +111,8 @@ class Mirror {
     QSet<QString> namedMounts;
     // Of the current job: the remembered disk roots not mounted now whose backup holds nothing the
     // mirror could delete (no longer worth remembering), and the main folders whose backup holds
-    // none of the job's copies (another disk or another job's backup at the backup folder), which
-    // are not copied into.
+    // no record of the job (another disk or another job's backup at the backup folder), which are
+    // not copied into.
     QStringList releasedMountRoots;
     QStringList notTheJobs;
 
@@ -148,9 +158,6 @@ class Mirror {
     void nameOtherMount(const QString& path);
     // The target root holds a file that a pass could delete (links and kept folders aside).
     bool holdsDeletableFile(const platform::OwnTree& tree, const QString& root) const;
-    // The target root holds a copy of one of the job's files: a file named as a file its source
-    // folder holds. Walks only folders whose source is there, up to the first copy.
-    bool holdsJobCopy(const platform::OwnTree& tree, const MirrorJob& job, const QString& root) const;
     // Keeps the backup of each remembered disk root below `main` that is not mounted now; true
     // when that is the main folder itself.
     bool holdUnmountedRoots(const platform::OwnTree& tree, const MirrorJob& job, const QString& main,

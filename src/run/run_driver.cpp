@@ -469,7 +469,9 @@ bool RunDriver::jobPass() {
             }
             if (!e_.List2.isEmpty())
                 leaveOutOtherDisks();
+            checkBackupRecords();
             skapamappar();
+            writeNewRecords();
             view_.showJobFolderMarks();
             view_.closeProgramsBefore();
             const QDateTime jobStart = program().clock.now();

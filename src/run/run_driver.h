@@ -1,4 +1,5 @@
 #pragma once
+#include "core/job_files.h"
 #include "core/operations.h"
 #include "run/run_log.h"
 #include "run/run_plan.h"
@@ -75,6 +76,13 @@ class RunDriver {
     // A folder of the current job on another disk than its memory names is left out of the job
     // (neither copied nor mirrored) and said, unless the person running it by hand accepts the disk.
     void leaveOutOtherDisks();
+    // Whose each target root of the current job is, by the records the run leaves there: the
+    // job's are taken, another's and those not clearly the job's are refused (asked by hand).
+    void checkBackupRecords();
+    // The job's record into the target roots the check found new or empty, once made.
+    void writeNewRecords();
+    void refuseMainFolder(const QString& main, const QString& text);
+    JobFiles::Job currentTypedJob() const;
     // A folder of the list that cannot be copied for `logText`'s reason: counted, logged in
     // log_err.txt and the program log. False when the run was stopped meanwhile.
     bool folderError(const QString& jobName, const QString& folder, const QString& logText,

@@ -1,5 +1,6 @@
 #include "run/target_folders.h"
 
+#include "core/job_files.h"
 #include "core/program.h"
 #include "platform/files.h"
 #include "platform/own_tree.h"
@@ -32,20 +33,12 @@ int matchingFolderFilter(const QString& path, const QStringList& pieces) {
 
 QString targetFolderFor(const QString& source, const QString& backupFolder, bool absolute,
                         const QString& mainFolder, bool withMainFolderName) {
-    const QString b = platform::withTrailingSeparator(backupFolder);
-    const QString main = platform::withoutTrailingSeparator(mainFolder);
-    // A folder outside the main folder cannot be placed below it: it keeps its whole path.
-    if (!absolute || main.isEmpty() || !platform::isSameOrBelow(source, main))
-        return platform::relativeTarget(b, source);
-    QString rest = source.mid(main == QLatin1String("/") ? 0 : main.size());
-    while (rest.startsWith('/'))
-        rest.remove(0, 1);
-    QString t = b;
-    const QString name = platform::lastPiece(main);
-    if (withMainFolderName && !name.isEmpty())
-        t += name + '/';
-    t += rest;
-    return platform::withTrailingSeparator(t);
+    JobFiles::Job job;
+    job.backupFolder = backupFolder;
+    job.absolute = absolute;
+    job.mainFolders = {mainFolder};
+    job.createMainFolder = withMainFolderName;
+    return job.targetOf(source);
 }
 
 int MissingFolderList::add(const QString& folder) {
@@ -266,6 +259,12 @@ void BackupEngine::skapamappar() {
                                                            pieces[f] + QStringLiteral("): ") + source);
                 List3.push_back(FolderPair{source, QString(), true});
                 List2[j] = QStringLiteral("EXKLUDERAD: ") + source;
+                continue;
+            }
+            // A folder whose backup is not the job's gets no target folder there.
+            if (std::any_of(refusedMains.begin(), refusedMains.end(),
+                            [&](const QString& main) { return platform::isSameOrBelow(source, main); })) {
+                List3.push_back(FolderPair{source, QString(), true});
                 continue;
             }
             const QString target = targetFolderFor(source, backup, absolute, mainFolder, withName);

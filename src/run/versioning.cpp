@@ -1,11 +1,13 @@
 #include "run/versioning.h"
 
+#include "core/job_record.h"
 #include "core/program.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/own_tree.h"
 #include "platform/paths.h"
 #include "platform/vb.h"
+#include "run/backup_record.h"
 #include "run/copy_engine.h"
 
 #include <QCryptographicHash>
@@ -255,6 +257,33 @@ void BackupEngine::loadVersionNames(const QString& folder, bool simulated) {
     versionCacheValid_ = true;
 }
 
+bool BackupEngine::versionFolderIsOwn() {
+    if (versionFolderOwn_)
+        return *versionFolderOwn_;
+    using Owner = backuprecord::Finding::Owner;
+    versionFolderOwn_ = false;
+    const CurrentJobRecord& m = program().job();
+    JobFiles::Job job = m.job(program().jobbgruppmapp);
+    job.name = progress_.jobName();
+    job.id = JobFiles(program().jobbgruppmapp, job.name).readId();
+    const QString root = platform::withoutTrailingSeparator(m.txtversionmapp);
+    if (job.id.isEmpty() || !root.startsWith('/'))
+        return false;
+    const platform::OwnTree tree(root);
+    const backuprecord::Finding f = backuprecord::judge(tree, root, job, {}, true);
+    // A version folder of versions only, made before the record existed, is taken as the job's.
+    if (f.owner == Owner::ThisJob) {
+        versionFolderOwn_ = true;
+    } else if (f.owner == Owner::Empty || f.adoptable()) {
+        try {
+            backuprecord::write(tree, root, job, true);
+            versionFolderOwn_ = true;
+        } catch (const RunError&) {
+        }
+    }
+    return *versionFolderOwn_;
+}
+
 bool BackupEngine::versionshantering(const QString& targetPath, int index) {
     return keepVersion(targetPath,
                        index >= 0 && index < int(List3.size()) ? List3[index].source : List2.value(index));
@@ -339,6 +368,8 @@ bool BackupEngine::keepVersion(const QString& targetPath, const QString& source)
             }
         }
         made = true;
+        if (!simulated)
+            versionFolderIsOwn(); // the folder gets the job's record with its first version
         ++versioner_totalt;
         ++versioner_jobb;
         logLine(QStringLiteral("log_filversion.txt"), QStringLiteral("+ ") + folder + copyName);
@@ -356,7 +387,19 @@ bool BackupEngine::keepVersion(const QString& targetPath, const QString& source)
         if (versions.removeOne(copyName))
             versions << copyName;
         const int keep = versionsToKeep(m.txtversionmax);
-        if (!simulated && keep < versions.size()) {
+        if (!simulated && keep < versions.size() && !versionFolderIsOwn() && !versionPruneRefused_) {
+            // Said once per job: the versions are kept, and the user can tell why they grow.
+            versionPruneRefused_ = true;
+            const QString text =
+                QStringLiteral("Gamla filversioner raderades inte, eftersom versionsmappen inte "
+                               "är märkt som jobbets: ") +
+                platform::withoutTrailingSeparator(m.txtversionmapp);
+            logLine(QStringLiteral("log.txt"), QStringLiteral("FEL: ") + text);
+            progress_.windowLog(QStringLiteral(" FEL! ") + text);
+            systemLog(QStringLiteral("FEL! ") + text, true);
+            countError();
+        }
+        if (!simulated && keep < versions.size() && versionFolderIsOwn()) {
             const VersionRemover remover(m.txtbackupmapp, folder);
             for (qsizetype i = 0; i + keep < versions.size(); ++i) {
                 remover.remove(versions[i]);

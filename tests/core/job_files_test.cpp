@@ -143,6 +143,15 @@ TEST_F(JobFilesTest, WholeSetOperationsCarryTheRightFiles) {
     memory.mountRoots = {"/a/Musik"};
     memory.disks = {{"/a/Musik", "enhet 0:44 none tmpfs /"}, {"/a/Foto\tA", "uuid 12-AB /"}};
     memory.write(src);
+    // The identity: made once, read back as written; a damaged one reads as none.
+    EXPECT_TRUE(src.readId().isEmpty());
+    src.writeFile(JobFiles::kIdentity, {"{inte ett id}"});
+    EXPECT_TRUE(src.readId().isEmpty());
+    const QString id = src.ensureId();
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(src.ensureId(), id);
+    EXPECT_EQ(src.readJob().id, id);
+    EXPECT_EQ(src.read().id, id);
 
     const QString other = path("Listor2");
     testutil::makeDir(other);
@@ -158,6 +167,8 @@ TEST_F(JobFilesTest, WholeSetOperationsCarryTheRightFiles) {
     EXPECT_FALSE(src.hasFile(10));
     EXPECT_FALSE(src.hasFile(RunMemory::kFile));
     EXPECT_TRUE(JobFiles(group(), "Nytt").hasFile(10));
+    EXPECT_FALSE(src.hasFile(JobFiles::kIdentity));
+    EXPECT_EQ(JobFiles(group(), "Nytt").readId(), id); // a rename keeps the identity
     EXPECT_EQ(RunMemory::read(JobFiles(group(), "Nytt")).mountRoots, memory.mountRoots);
     EXPECT_EQ(RunMemory::read(JobFiles(group(), "Nytt")).disks, memory.disks);
     // The first version, without disks, is read as it stands.

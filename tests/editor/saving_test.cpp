@@ -98,9 +98,10 @@ TEST_F(SavingTest, NewJobThroughTheWindowWritesTheFileSetLineByLine) {
     EXPECT_TRUE(QFile::exists(job.path(5)));
     EXPECT_EQ(bytes(job.path(8)), crlf({"thunderbird", "\"/opt/my app/run\" ;; notes.txt"}));
     EXPECT_EQ(bytes(job.path(9)), crlf({"NEJ", "", "", "10", ""}));
-    // Nothing else: no schedule, no last run, no temporary leftovers.
+    // Nothing else but the new job's identity: no schedule, no last run, no temporary leftovers.
     EXPECT_EQ(groupFiles(), QStringList({"Familj.000", "Familj.001", "Familj.002", "Familj.003", "Familj.004",
-                                         "Familj.005", "Familj.008", "Familj.009"}));
+                                         "Familj.005", "Familj.008", "Familj.009", "Familj.012"}));
+    EXPECT_FALSE(JobFiles(path("Listor"), "Familj").readId().isEmpty());
     EXPECT_TRUE(main->chkload);
     EXPECT_EQ(prog().loaded<frmaddmapp>(), nullptr);
 }

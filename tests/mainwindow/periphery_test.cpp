@@ -84,8 +84,15 @@ class Periphery : public ProgramTest {
         return QDir(path(group)).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     // Every file of `from` up to `last`, byte for byte under `to`.
+    // The same files but the identity, which a copy has of its own.
     void expectSameSet(const JobFiles& from, const JobFiles& to, int last) {
+        if (last >= JobFiles::kIdentity) {
+            EXPECT_FALSE(to.readId().isEmpty());
+            EXPECT_NE(to.readId(), from.readId());
+        }
         for (int n = 0; n <= last; ++n) {
+            if (n == JobFiles::kIdentity)
+                continue;
             ASSERT_EQ(from.hasFile(n), to.hasFile(n)) << n;
             if (from.hasFile(n)) {
                 EXPECT_EQ(testutil::readBytes(to.path(n)), testutil::readBytes(from.path(n))) << n;
@@ -180,10 +187,15 @@ TEST_F(Periphery, ADuplicateTakesTheFirstFreeNameAndHoldsTheSetUpToNine) {
     testutil::writeLines(path("Listor/Hem(3).006"), {" 1 "}); // files of no job keep a copy away
     dialogs().expectMessage("Detta kommer att lägga till en kopia av jobbet (Hem). Vill du fortsätta?",
                             platform::Answer::Yes);
-    expectReport("Ett nytt jobb har skapats med namnet Hem(4)");
+    expectReport(
+        "Ett nytt jobb har skapats med namnet Hem(4)\n\nKopian har samma backupmapp som jobbet ''Hem''");
+    JobFiles(path("Listor"), "Hem").ensureId();
     setup()->mnuduplicera->trigger();
     const JobFiles copy(path("Listor"), "Hem(4)");
     expectSameSet(JobFiles(path("Listor"), "Hem"), copy, 9);
+    // A new identity of its own: the original's backup is not the copy's.
+    EXPECT_FALSE(copy.readId().isEmpty());
+    EXPECT_NE(copy.readId(), JobFiles(path("Listor"), "Hem").readId());
     EXPECT_FALSE(copy.hasFile(10));
     EXPECT_EQ(m->listinställningar->item(m->listinställningar->count() - 1)->text(), "Hem(4)");
     EXPECT_EQ(m->lblinställningar->text(), QString::number(m->listinställningar->count()) + " st");
@@ -207,7 +219,8 @@ TEST_F(Periphery, ACopyToAnotherGroupCarriesEveryNumberedFileUpToTwenty) {
     // A success says only that: no place line as an error has.
     dialogs().expectWindow("frmerror", [](QWidget* w) {
         EXPECT_EQ(static_cast<frmerror*>(w)->lblfel->toPlainText(),
-                  "Jobbet \"Hem\" kopierades till gruppen \"Familjen\".");
+                  "Jobbet \"Hem\" kopierades till gruppen \"Familjen\".\n\n" +
+                      jobcopy::sharedBackupText("Hem"));
     });
     setup()->mnugrupp[1]->trigger();
     expectSameSet(JobFiles(path("Listor"), "Hem"), JobFiles(path("Listor2"), "Hem"), 20);

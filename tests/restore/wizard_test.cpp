@@ -3,6 +3,7 @@
 #include "foldersync/sync_window.h"
 #include "platform/accessibility.h"
 #include "platform/paths.h"
+#include "run/backup_record.h"
 #include "support/accessible.h"
 #include "support/screen_reader.h"
 
@@ -292,6 +293,29 @@ TEST_F(WizardTest, AJobWhoseBackupFolderMayNotBeOneIsNotRestoredFrom) {
         w->cmdstäng->click();
     });
     EXPECT_FALSE(QFile::exists(src_ + "/b.txt"));
+}
+
+// A job's copies' place that carries another job's record holds that job's copies: not restored
+// from, the other job named; with the job's own record it is.
+TEST_F(WizardTest, ABackupRecordedAsAnotherJobsIsNotRestoredFrom) {
+    writeFile(src_ + "/a.txt", "a", t0_);
+    writeFile(work("bak") + src_ + "/b.txt", "b", t0_);
+    testutil::writeJob(path("Listor"), testutil::jobOver("Jobb", src_, work("bak")));
+    writeFile(work("bak") + src_ + "/" + backuprecord::fileName(), backuprecord::text({"annat-id", "Foton"}));
+    openWizard(false, [&](frmåterställ* w) {
+        w->setComboframe(1);
+        w->selectJobEntry(w->combojobb->findText("Jobb"));
+        w->setComboframe(2);
+        expectReport("FEL! Jobbet Jobb kan inte återställas: mappen är backup för ett annat jobb (Foton) (" +
+                     work("bak") + src_ + ")");
+        w->cmdladdamålmappar->click();
+        EXPECT_TRUE(w->engine.folders.isEmpty());
+
+        testutil::markBackupOf(path("Listor"), "Jobb", work("bak") + src_);
+        w->cmdladdamålmappar->click();
+        EXPECT_FALSE(w->engine.folders.isEmpty());
+        w->cmdstäng->click();
+    });
 }
 
 // The wizard with its file list filled from a scan of a backup with five missing files.

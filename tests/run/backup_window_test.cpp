@@ -452,6 +452,7 @@ TEST_F(BackupWindowRun, TheResultWindowsOpenOverTheBackupWindow) {
     testutil::writeFile(src_ + "/ny.txt", "ny", old_);
     testutil::writeFile(target("bort.txt"), "bort", old_);
     testutil::writeJob(path("Listor"), job("Jobb"));
+    testutil::markBackupOf(path("Listor"), "Jobb", dst_ + src_);
     frmutförbackup* w = openBackupWindow("Jobb");
     w->move(20, 40);
     w->chkbackupsimulera->setChecked(true);

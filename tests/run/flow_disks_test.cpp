@@ -30,9 +30,10 @@ class DisksFlow : public FlowTest {
     }
 };
 
-// The backup folder is a drive's mount point. Another drive there holds none of the job's copies:
-// its files stay, nothing of the job is written to it, and the run says so and ends with an error.
-// A second drive of the job's own (the two rotated) is brought up to date as before.
+// The backup folder is a drive's mount point. Another drive there holds no record of the job and
+// few of its copies: asked by hand and declined, its files stay, nothing of the job is written to
+// it, and the run says so and ends with an error. A second drive of the job's own (the two rotated,
+// each carrying the job's record) is brought up to date as before.
 TEST_F(DisksFlow, AnotherDriveAtTheBackupFolderIsNeitherMirroredNorCopiedInto) {
     testutil::writeFile(src_ + "/a.txt", "a", old_);
     testutil::writeFile(src_ + "/Bilder/b.jpg", "b", old_);
@@ -55,17 +56,24 @@ TEST_F(DisksFlow, AnotherDriveAtTheBackupFolderIsNeitherMirroredNorCopiedInto) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto drive = plugIn(dst_, c.drive);
-        if (QFile::exists(dst_ + "/a.txt"))
+        if (QFile::exists(dst_ + "/a.txt")) {
             testutil::writeFile(dst_ + "/a.txt", "old a", old_.addSecs(-3600));
-        frmutförbackup* w = run("Jobb", true);
+            testutil::markBackupOf(path("Listor"), "Jobb", dst_);
+        }
+        frmutförbackup* w = openBackupWindow("Jobb");
+        w->chksync->setChecked(true);
+        dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);
+        if (c.errors)
+            dialogs().expectMessage("är inte märkt som backup för jobbet Jobb", platform::Answer::No);
+        dialogs().expectWindow("frmklarbackup");
+        w->cmdkörbackup2->click();
         EXPECT_EQ(testutil::treeFiles(dst_), c.after) << logText().toStdString();
         EXPECT_EQ(w->lblantalfel->text().toInt(), c.errors);
         if (c.errors) {
-            EXPECT_TRUE(
-                log().contains("FEL: Huvudmappen speglades inte, eftersom dess backup inte innehåller "
-                               "någon av jobbets kopior (en annan disk eller ett annat jobbs backup), "
-                               "och den kopierades inte dit: " +
-                               src_))
+            EXPECT_TRUE(log().contains(
+                "FEL: Mappen är inte jobbets backup (den innehåller 3 filer som inte är jobbets "
+                "kopior och saknar jobbets märkning) och användes inte: " +
+                dst_))
                 << logText().toStdString();
             EXPECT_EQ(log().last(), "  Backup slutfördes med fel!");
         } else {

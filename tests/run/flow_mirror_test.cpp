@@ -102,6 +102,7 @@ TEST_F(MirrorKeepsFlow, TheBackupAndVersionFoldersInsideTheSourceAreNeverCopied)
     j.options[0] = "JA";
     j.versioning = {"JA", "", "", "2", versions};
     testutil::writeJob(path("Listor"), j);
+    testutil::markBackupOf(path("Listor"), "Jobb", dst_ + src_);
     for (int i = 0; i < 2; ++i)
         EXPECT_FALSE(run("Jobb", true)->runHadErrors()) << logText().toStdString();
     EXPECT_EQ(testutil::treeFiles(dst_), QStringList({src_.mid(1) + "/a.txt"}));

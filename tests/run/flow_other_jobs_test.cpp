@@ -87,6 +87,9 @@ TEST_F(OtherJobsFlow, ARunThatWouldReachAnotherJobsFilesCopiesAndDeletesNothing)
             testutil::writeJob(path("Listor"), j);
         const QString runs = jobs.front().name;
         const QString target = jobs.front().options[2] == "1" ? bak + "/a.txt" : bak + src + "/a.txt";
+        // A job that runs has run before: its backup carries its record.
+        if (c.why.isEmpty())
+            testutil::markBackupOf(path("Listor"), runs, jobs.front().options[2] == "1" ? bak : bak + src);
 
         frmutförbackup* w = openBackupWindow(runs);
         w->chksync->setChecked(c.mirror);

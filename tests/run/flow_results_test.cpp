@@ -179,6 +179,7 @@ class MirrorFlow : public FlowTest {
 
 TEST_F(MirrorFlow, ASimulatedMirrorListsLeftoversAndMarkedOnesGoToTheTrash) {
     testutil::writeJob(path("Listor"), job("Jobb"));
+    testutil::markBackupOf(path("Listor"), "Jobb", dst_ + src_);
     frmutförbackup* w = openBackupWindow("Jobb");
     w->chksync->setChecked(true);
     w->chksyncsimulera->setChecked(true);
@@ -236,6 +237,7 @@ namespace {
 // named like a run that changed nothing.
 TEST_F(MirrorFlow, ASimulationThatMirroredForRealSaysSoInItsSavedLogsName) {
     testutil::writeJob(path("Listor"), job("Jobb"));
+    testutil::markBackupOf(path("Listor"), "Jobb", dst_ + src_);
     frmutförbackup* w = openBackupWindow("Jobb");
     w->chkbackupsimulera->setChecked(true);
     w->chksync->setChecked(true);
@@ -255,6 +257,7 @@ TEST_F(MirrorFlow, ASimulationThatMirroredForRealSaysSoInItsSavedLogsName) {
 TEST_F(MirrorFlow, AJobOfALongNameGetsASavedLogWithItsNameCut) {
     const QString name = "Rapport " + QString(96, QChar(0x00F6)); // 200 bytes
     testutil::writeJob(path("Listor"), job(name));
+    testutil::markBackupOf(path("Listor"), name, dst_ + src_);
     frmutförbackup* w = openBackupWindow(name);
     dialogs().expectWindow("frmklarbackup");
     w->cmdkörbackup->click();
@@ -280,6 +283,7 @@ TEST_F(MirrorFlow, AJobOfALongNameGetsASavedLogWithItsNameCut) {
 TEST_F(MirrorFlow, AMirrorSendsWhatItDeletesToTheTrashWhenAskedTo) {
     prog().form<frmsetup>()->chkpapperskorg_synk->setChecked(true);
     testutil::writeJob(path("Listor"), job("Jobb"));
+    testutil::markBackupOf(path("Listor"), "Jobb", dst_ + src_);
     frmutförbackup* w = openBackupWindow("Jobb");
     w->chksync->setChecked(true);
     dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);

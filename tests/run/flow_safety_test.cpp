@@ -348,6 +348,7 @@ TEST_F(BackupOnDiskTop, MirroringLeavesTheDisksTrashAndLostFoundAlone) {
     testutil::JobSpec j = job("Jobb");
     j.options = {"NEJ", "NEJ", "1", "NEJ", "NEJ"};
     testutil::writeJob(path("Listor"), j);
+    testutil::markBackupOf(path("Listor"), "Jobb", dst_);
     frmutförbackup* w = openBackupWindow("Jobb");
     w->chksync->setChecked(true);
     dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);
@@ -533,6 +534,7 @@ TEST_F(SafetyFlow, ABackupFolderInsideTheSourceIsStillMirrored) {
     j.backupFolder = dst_;
     testutil::writeJob(path("Listor"), j);
     testutil::writeFile(target("gammal.txt"), "kvarglömd", old_);
+    testutil::markBackupOf(path("Listor"), "Jobb", target(""));
     testutil::writeFile(target("borta/c.txt"), "c", old_);
 
     frmutförbackup* w = openBackupWindow("Jobb");

@@ -2,6 +2,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "run/backup_record.h"
 #include "run/mirror.h"
 #include "support/fixture.h"
 #include "support/mounted.h"
@@ -44,7 +45,12 @@ class MirrorTest : public ProgramTest {
         job.pathType = "0";
         job.createMainFolder = "NEJ";
         job.preventMirror = "NEJ";
+        job.id = "8d3c1f52-3a5e-4a55-9a8e-2f8b6c1d0e11";
+        job.name = "Dokument";
         root = Mirror::targetRoot(job, main);
+        // The backup is the job's, by its record, whichever path type a test gives the job.
+        for (const QString& r : {root, work("backup/"), work("backup/Dokument/")})
+            writeFile(r + backuprecord::fileName(), backuprecord::text({job.id, job.name}));
         writeFile(main + "/keep.txt", "k");
         writeFile(main + "/Brev/brev1.txt", "b");
         writeFile(root + "keep.txt", "older copy, kept whatever its date");

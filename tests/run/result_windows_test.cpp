@@ -3,6 +3,7 @@
 #include "mainwindow/settings_window.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "run/backup_record.h"
 #include "run/backup_window.h"
 #include "run/leftover_window.h"
 #include "run/simulation_window.h"
@@ -176,8 +177,11 @@ class LeftoverWindowTest : public ProgramTest {
     void SetUp() override {
         ProgramTest::SetUp();
         prog().form<frmmain>();
-        // The entries lie in this job's backup folder.
-        testutil::writeJob(path("Listor"), testutil::jobOver("Jobb", work("källa"), work("b")));
+        // The entries lie in this job's backup folder, its copies' place, which carries its record.
+        testutil::JobSpec j = testutil::jobOver("Jobb", work("källa"), work("b"));
+        j.options[2] = "1";
+        testutil::writeJob(path("Listor"), j);
+        testutil::markBackupOf(path("Listor"), "Jobb", work("b"));
         w = prog().form<frmsyncfilermappar>();
     }
     frmsyncfilermappar* w = nullptr;
@@ -384,4 +388,27 @@ TEST_F(SimulationWindowTest, TheTrashPathKeepsASaveAndAnOldCopyTheTrashRefuses) 
     EXPECT_EQ(w->lblantaländrade->text(), "0");
     EXPECT_EQ(w->lblantalskyddade->text(), "0");
     EXPECT_EQ(w->lblantalfel->text(), "2");
+}
+
+// Another stick at the backup path since the list was made: its files are not the job's copies,
+// whatever their names. The job's own stick back, they go.
+TEST_F(LeftoverWindowTest, DeleteAllLeavesAnotherDisksFilesAtTheBackupPathAlone) {
+    writeFile(work("b/film.mkv"), "f");
+    writeFile(work("b/x/1.txt"), "x");
+    const QByteArray own = testutil::readBytes(work("b/") + backuprecord::fileName());
+    for (const QByteArray& record : {QByteArray(), backuprecord::text({"ett-annat-id", "Jobb"})}) {
+        QFile::remove(work("b/") + backuprecord::fileName());
+        if (!record.isEmpty())
+            writeFile(work("b/") + backuprecord::fileName(), record);
+        w->List1->clear();
+        w->List1->addItem(work("b/film.mkv"));
+        w->List1->addItem(work("b/x/"));
+        w->cmdraderaalla_Click();
+        EXPECT_EQ(testutil::treeFiles(work("b")), QStringList({"film.mkv", "x/1.txt"}));
+        EXPECT_EQ(w->List1->count(), 2);
+    }
+    writeFile(work("b/") + backuprecord::fileName(), own);
+    w->cmdraderaalla_Click();
+    EXPECT_EQ(testutil::treeFiles(work("b")), QStringList());
+    EXPECT_EQ(w->List1->count(), 0);
 }

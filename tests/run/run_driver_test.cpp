@@ -2,6 +2,7 @@
 #include "support/fixture.h"
 
 #include "core/error_dialog.h"
+#include "core/job_files.h"
 #include "mainwindow/main_window.h"
 #include "mainwindow/old_backup_window.h"
 #include "mainwindow/settings_window.h"
@@ -289,6 +290,7 @@ TEST_F(RunDriverTest, MirroringRemovesWhatTheSourceNoLongerHas) {
     testutil::writeJob(path("Listor"), job("A", src, dst));
     testutil::writeFile(dst + src + "/borttagen.txt", "old", old_);
     testutil::writeFile(dst + src + "/gammal/x.txt", "old", old_);
+    testutil::markBackupOf(path("Listor"), "A", dst + src);
     frmutförbackup* w = window({"A"});
     w->chksync->setChecked(true);
     w->chksyncsimulera->setChecked(true);
@@ -332,6 +334,7 @@ TEST_F(RunDriverTest, AJobThatMustNotBeMirroredIsNotedInTheSummary) {
     j.options[1] = "JA";
     testutil::writeJob(path("Listor"), j);
     testutil::writeFile(dst + src + "/extra.txt", "keep", old_);
+    testutil::markBackupOf(path("Listor"), "A", dst + src);
     frmutförbackup* w = window({"A"});
     w->chksync->setChecked(true);
     runManual(w);
@@ -345,6 +348,9 @@ TEST_F(RunDriverTest, EveryRunStartsFromTheJobNamesAgain) {
     testutil::makeDir(dst);
     testutil::writeJob(path("Listor"), job("A", src, dst));
     testutil::writeJob(path("Listor"), job("B", src, dst));
+    // B is A's files copied by hand: the same job to its backup, which takes both.
+    const QString id = JobFiles(path("Listor"), "A").ensureId();
+    testutil::writeLines(path("Listor/B.012"), {id});
     frmutförbackup* w = window({"A", "B"});
     runManual(w);
     EXPECT_EQ(w->List1->item(0)->text(), "A (1 kopierad fil)");

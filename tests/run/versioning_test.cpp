@@ -1,3 +1,4 @@
+#include "core/job_files.h"
 #include "engine_support.h"
 #include "platform/errors.h"
 #include "run/versioning.h"
@@ -66,6 +67,9 @@ class VersioningTest : public EngineTest {
         m->txtversionmapp = ver;
         m->txtversionmax = "3";
         verFolder = platform::relativeTarget(ver, src);
+        // The job has its identity: its version folder gets its record, where old versions go.
+        testutil::makeDir(prog().jobbgruppmapp);
+        JobFiles(prog().jobbgruppmapp, "Jobb").writeNewId();
     }
     // A source newer than its backup copy.
     void changed(const QString& name, const QByteArray& now, const QByteArray& before,

@@ -88,8 +88,11 @@ class SavedListsTest : public SchedulerTest {
     QString saved(const QString& name) const { return path("Schemasync/" + name + ".schemasync"); }
     // A job whose backup folder, work("Backup"), holds what the saved lists name.
     void backupJob() {
-        testutil::writeJob(group(), testutil::jobOver("Jobb", work("Källa"), work("Backup")));
+        testutil::JobSpec j = testutil::jobOver("Jobb", work("Källa"), work("Backup"));
+        j.options[2] = "1"; // its copies' place is the backup folder, which carries its record
+        testutil::writeJob(group(), j);
         testutil::makeDir(work("Backup"));
+        testutil::markBackupOf(group(), "Jobb", work("Backup"));
     }
     frmschemasync* openFromLink() {
         frmmain* m = prog().form<frmmain>();
@@ -249,6 +252,7 @@ TEST_F(SavedListsTest, DeletingAllSparesWhatCameBackToTheSource) {
             j.options[2] = "1";
         testutil::writeJob(group(), j);
         const QString copies = absolute ? backup : backup + source;
+        testutil::markBackupOf(group(), j.name, copies);
         for (const char* f : {"a.txt", "F/c.txt", "F/d.txt", "b.txt"})
             testutil::writeFile(copies + '/' + f, "kopia");
         for (const char* f : {"a.txt", "F/c.txt", "F/d.txt"}) // put back; b.txt stays gone

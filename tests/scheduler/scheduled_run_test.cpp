@@ -24,6 +24,7 @@ class ScheduledRunTest : public SchedulerTest {
         testutil::writeFile(src + "/brev.txt", "hej", QDateTime(QDate(2024, 1, 2), QTime(3, 4, 5)));
         testutil::writeFile(dst + src + "/gammal.txt", "kvar");
         testutil::writeJob(group(), testutil::jobOver("Jobb", src, dst));
+        testutil::markBackupOf(group(), "Jobb", dst + src);
         prog().form<frmmain>()->cmdload_Click();
     }
     // A second job, "Andra", backing up one file to the same folder.

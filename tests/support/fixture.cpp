@@ -1,8 +1,10 @@
 #include "support/fixture.h"
 
+#include "core/job_files.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
 #include "platform/textfile.h"
+#include "run/backup_record.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -97,10 +99,21 @@ qint64 mtimeOf(const QString& path) {
 QStringList treeFiles(const QString& root) {
     QStringList out;
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
+    while (it.hasNext()) {
+        const QString path = it.next();
+        // The records a run leaves in a backup are the program's own, no copy of a file.
+        if (!backuprecord::isRecordName(it.fileName()))
+            out << QDir(root).relativeFilePath(path);
+    }
     out.sort();
     return out;
+}
+
+void markBackupOf(const QString& group, const QString& job, const QString& root) {
+    const JobFiles files(group, job);
+    const QString id = files.ensureId();
+    writeFile(platform::withoutTrailingSeparator(root) + '/' + backuprecord::fileName(),
+              backuprecord::text({id, job}));
 }
 
 void writeJob(const QString& g, const JobSpec& j) {

@@ -40,7 +40,10 @@ QStringList readLines(const QString& path);
 void setMTime(const QString& path, const QDateTime& mtime);
 qint64 mtimeOf(const QString& path);
 void makeDir(const QString& path);
-// Every file below a folder, relative paths, sorted.
+// Marks `root` as a backup of the job `job` of the group folder `group`, as the job's first run
+// does: the job gets its identity, the folder the record naming it.
+void markBackupOf(const QString& group, const QString& job, const QString& root);
+// Every file below a folder, relative paths, sorted; the records a run leaves in a backup aside.
 QStringList treeFiles(const QString& root);
 // Writes a job file set in the given group folder: ".000".."005", ".008", ".009" as saving does.
 struct JobSpec {
