@@ -143,3 +143,40 @@ TEST_F(JobRules, AJobIsRefusedWhereItsMirrorOrCopiesWouldReachAnotherJobsFiles) 
 }
 
 } // namespace
+
+namespace {
+
+// The option lines are read as the run reads them: "JA " prevents no mirror, so a mirroring run of
+// a job sharing its backup folder is refused; a version line other than "NEJ" keeps versions.
+TEST_F(JobRules, OptionLinesAreReadAsTheRunReadsThem) {
+    const QString bak = work("bak");
+    for (const QString& d : {work("a"), work("b"), bak})
+        testutil::makeDir(d);
+    testutil::writeJob(path("Listor"), jobOf("B", work("b"), bak, true));
+    testutil::JobSpec spec = jobOf("A", work("a"), bak, true);
+    spec.options[1] = "JA ";
+    testutil::writeJob(path("Listor"), spec);
+    const jobrules::JobSet all(path(""));
+    const JobFiles::Job job = JobFiles(path("Listor"), "A").readJob();
+    EXPECT_FALSE(job.preventMirror);
+    EXPECT_EQ(jobrules::jobProblem(job, Purpose::RunByHand, all, true).kind, Kind::SharedTarget);
+
+    struct Case {
+        QStringList options, versioning;
+        bool absolute, createMain, versions;
+    };
+    const std::vector<Case> cases = {
+        {{"NEJ", "NEJ", " 1", "JA ", "NEJ"}, {"JA", "", "", "", ""}, false, false, true},
+        {{"NEJ", "NEJ", "1", "JA", "NEJ"}, {" NEJ", "", "", "", ""}, true, true, true},
+        {{"NEJ", "NEJ", "1", "NEJ", "NEJ"}, {"NEJ", "", "", "", ""}, true, false, false},
+    };
+    for (const Case& c : cases) {
+        const JobFiles::Job j = JobFiles::job(path("Listor"), "C", {}, {}, bak, JobFiles::options(c.options),
+                                              JobFiles::versioning(c.versioning));
+        EXPECT_EQ(j.absolute, c.absolute);
+        EXPECT_EQ(j.createMainFolder, c.createMain);
+        EXPECT_EQ(j.versioning, c.versions);
+    }
+}
+
+} // namespace
