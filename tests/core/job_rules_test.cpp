@@ -6,6 +6,14 @@
 #include "support/fixture.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QThread>
+#include <csignal>
+#include <sched.h>
+#include <sys/mount.h>
 
 namespace {
 
@@ -30,63 +38,82 @@ class JobRules : public ProgramTest {
     }
 };
 
-TEST_F(JobRules, AJobIsRefusedWhereItsMirrorOrCopiesWouldReachAnotherJobsFiles) {
+TEST_F(JobRules, AJobIsRefusedOnlyWhereItsMirrorCopiesOrPruningWouldReachWhatIsNotItsOwn) {
     const QString usb = work("usb"), bak = work("bak"), home = work("hem");
     for (const QString& d : {usb + "/Foton", usb + "/Backup", bak, home + "/Dokument", work("nas/Dokument"),
-                             work("data/src/inner"), work("a"), work("b"), work("versioner")})
+                             work("data/src/inner"), work("a/inner"), work("b"), work("versioner")})
         testutil::makeDir(d);
     platform::standInSystemFolders({}, home);
     struct Case {
         const char* name;
         std::vector<testutil::JobSpec> others; // in Listor, but a name ending in "3" in Listor3
         testutil::JobSpec job;                 // judged as if it were saved in Listor
-        Kind kind;                             // for a save
+        Kind kind;                             // for a save and a run
         QString why;                           // a part of the refusal
-        bool plainRunNotes = false;            // a run that does not mirror goes on and says so
+        bool restores = false;                 // refused, but the restore writes nowhere it must not
+    };
+    auto versions = [](testutil::JobSpec j, const QString& folder) {
+        j.versioning = {"JA", "", "", "3", folder};
+        return j;
     };
     testutil::JobSpec ownList = jobOf("J", work("data/src"), work("data/src/inner"));
     ownList.folders << work("data/src/inner");
-    testutil::JobSpec homeVersions = jobOf("J", work("a"), bak);
-    homeVersions.versioning = {"JA", "", "", "3", home};
-    testutil::JobSpec keptVersions = jobOf("J", work("a"), bak);
-    keptVersions.versioning = {"JA", "", "", "3", work("versioner")};
-    testutil::JobSpec insideOwn = jobOf("J", work("data/src"), work("data/src/inner"));
+    const QString dokumentOnUsb = usb + home + "/Dokument"; // where a relative job's copies go
     const std::vector<Case> cases = {
         {"a folder of its own list", {}, ownList, Kind::BackupFolder, "källmappen " + work("data/src/inner")},
-        {"holding another job's main folder",
-         {jobOf("Foton", usb + "/Foton", usb + "/Backup")},
+        {"an absolute job's backup folder holding another job's originals",
+         {jobOf("Foton", usb + "/Foton", bak)},
+         jobOf("Dokument", home + "/Dokument", usb, true),
+         Kind::BackupFolder,
+         "backupmappen innehåller källmappen " + usb + "/Foton för jobbet ''Foton''",
+         true},
+        {"a relative job's copies over another job's originals",
+         {jobOf("Foton3", dokumentOnUsb + "/Foton", bak)},
          jobOf("Dokument", home + "/Dokument", usb),
          Kind::BackupFolder,
-         "backupmappen innehåller källmappen " + usb + "/Foton för jobbet ''Foton''"},
-        {"inside another job's main folder, of another group",
-         {jobOf("Allt3", work("data"), bak)},
-         jobOf("J", work("a"), work("data/src/bk")),
-         Kind::BackupFolder,
-         "backupmappen ligger i källmappen " + work("data") + " för jobbet ''Allt3''"},
+         "källmappen " + dokumentOnUsb + "/Foton för jobbet ''Foton3''",
+         true},
         {"two absolute jobs, one backup folder",
          {jobOf("B", work("b"), bak, true)},
          jobOf("A", work("a"), bak, true),
          Kind::SharedTarget,
-         "jobbets kopior hamnar där även jobbet ''B'' lägger sina",
-         true},
+         "jobbets kopior hamnar där även jobbet ''B'' lägger sina"},
         {"two main folders of one name, each on top of its copies",
          {jobOf("B", work("nas/Dokument"), bak, true, true)},
          jobOf("A", home + "/Dokument", bak, true, true),
          Kind::SharedTarget,
-         "jobbet ''B''",
-         true},
+         "jobbet ''B''"},
         {"the job groups",
          {},
          jobOf("J", work("a"), path("Listor")),
          Kind::BackupFolder,
-         "ligger i programmappen"},
+         "ligger i programmappen",
+         true},
         {"the saved logs",
          {},
          jobOf("J", work("a"), path("Sparade loggar")),
          Kind::BackupFolder,
-         "ligger i programmappen"},
-        {"the home folder as version folder", {}, homeVersions, Kind::VersionFolder, "hemmappen"},
-        // What runs today and reaches no other job's files.
+         "ligger i programmappen",
+         true},
+        {"the home folder as version folder",
+         {},
+         versions(jobOf("J", work("a"), bak), home),
+         Kind::VersionFolder,
+         "är hemmappen",
+         true},
+        {"the backup folder as version folder",
+         {},
+         versions(jobOf("J", work("a"), bak), bak + "/"),
+         Kind::VersionFolder,
+         "är backupmappen",
+         true},
+        {"a version folder holding another job's source",
+         {jobOf("B", work("versioner/b"), usb + "/Backup")},
+         versions(jobOf("J", work("a"), bak), work("versioner")),
+         Kind::VersionFolder,
+         "källmappen " + work("versioner/b") + " för jobbet ''B''",
+         true},
+        // Sound: nothing of one job is within reach of another's copies, mirror or pruning.
         {"each job its own backup folder on one disk",
          {jobOf("Foton", usb + "/Foton", usb + "/Backup/Foton")},
          jobOf("Dokument", home + "/Dokument", usb + "/Backup/Dokument"),
@@ -102,16 +129,59 @@ TEST_F(JobRules, AJobIsRefusedWhereItsMirrorOrCopiesWouldReachAnotherJobsFiles) 
          jobOf("A", work("a"), bak, true, true),
          Kind::None,
          {}},
-        {"inside its own main folder", {}, insideOwn, Kind::None, {}},
+        {"inside its own main folder",
+         {},
+         jobOf("J", work("data/src"), work("data/src/inner")),
+         Kind::None,
+         {}},
         {"in another job's backup folder inside that job's main folder",
          {jobOf("Allt", work("data"), work("data/src/inner"))},
          jobOf("J", work("a"), work("data/src/inner")),
          Kind::None,
          {}},
-        {"a version folder of its own", {}, keptVersions, Kind::None, {}},
+        {"a version folder of its own",
+         {},
+         versions(jobOf("J", work("a"), bak), work("versioner")),
+         Kind::None,
+         {}},
         {"its own earlier save",
          {jobOf("A", work("a"), bak, true)},
          jobOf("A", work("a"), bak, true),
+         Kind::None,
+         {}},
+        {"a backup folder inside another job's whole home",
+         {jobOf("Hem3", home, usb + "/Hem")},
+         jobOf("Dokument", home + "/Dokument", home + "/Backup"),
+         Kind::None,
+         {}},
+        {"a backup that another job copies on",
+         {jobOf("NAS", usb + "/Backup", work("nas/kopia"))},
+         jobOf("Dokument", home + "/Dokument", usb + "/Backup"),
+         Kind::None,
+         {}},
+        {"an absolute backup that another job copies on",
+         {jobOf("NAS", usb + "/Backup", work("nas/kopia"))},
+         jobOf("Dokument", home + "/Dokument", usb + "/Backup", true),
+         Kind::None,
+         {}},
+        {"nested relative main folders into one backup folder",
+         {jobOf("Inre", work("a/inner"), bak)},
+         jobOf("A", work("a"), bak),
+         Kind::None,
+         {}},
+        {"a relative job at the top of a disk holding another job's source",
+         {jobOf("Foton", usb + "/Foton", usb + "/Backup")},
+         jobOf("Dokument", home + "/Dokument", usb),
+         Kind::None,
+         {}},
+        {"a job with its main folder on top at the top of such a disk",
+         {jobOf("Foton", usb + "/Foton", usb + "/Backup")},
+         jobOf("Dokument", home + "/Dokument", usb, true, true),
+         Kind::None,
+         {}},
+        {"a version folder in the home beside the backup folder",
+         {},
+         versions(jobOf("J", work("a"), home + "/Backup"), home + "/Versioner"),
          Kind::None,
          {}},
     };
@@ -125,19 +195,14 @@ TEST_F(JobRules, AJobIsRefusedWhereItsMirrorOrCopiesWouldReachAnotherJobsFiles) 
         const JobFiles::Job job =
             JobFiles::job(path("Listor"), c.job.name, c.job.folders, c.job.mainFolders, c.job.backupFolder,
                           JobFiles::options(c.job.options), JobFiles::versioning(c.job.versioning));
-        for (Purpose p : {Purpose::Save, Purpose::Replace, Purpose::SavedList, Purpose::Restore}) {
+        for (Purpose p : {Purpose::Save, Purpose::Replace, Purpose::RunByHand, Purpose::Scheduled,
+                          Purpose::CommandLine, Purpose::SavedList, Purpose::Restore}) {
+            const bool runs = c.kind == Kind::None || (p == Purpose::Restore && c.restores);
             const jobrules::Problem problem = jobrules::jobProblem(job, p, all);
-            EXPECT_EQ(problem.kind, c.kind) << problem.why.toStdString();
-            EXPECT_TRUE(problem.why.contains(c.why)) << problem.why.toStdString();
-        }
-        // A mirroring run is refused as a save is; a plain run of two jobs sharing a folder goes on.
-        const jobrules::Problem mirrored = jobrules::jobProblem(job, Purpose::Scheduled, all, true);
-        EXPECT_EQ(mirrored.kind, c.kind);
-        const jobrules::Problem plain = jobrules::jobProblem(job, Purpose::CommandLine, all, false);
-        EXPECT_EQ(plain.refused(), c.kind != Kind::None && !c.plainRunNotes);
-        EXPECT_EQ(!plain.note.isEmpty(), c.plainRunNotes) << plain.note.toStdString();
-        if (c.plainRunNotes) {
-            EXPECT_TRUE(plain.note.contains("delar backup med jobbet ''B''")) << plain.note.toStdString();
+            EXPECT_EQ(problem.kind, runs ? Kind::None : c.kind) << int(p) << " " << problem.why.toStdString();
+            if (!runs) {
+                EXPECT_TRUE(problem.why.contains(c.why)) << problem.why.toStdString();
+            }
         }
     }
 }
@@ -159,7 +224,7 @@ TEST_F(JobRules, OptionLinesAreReadAsTheRunReadsThem) {
     const jobrules::JobSet all(path(""));
     const JobFiles::Job job = JobFiles(path("Listor"), "A").readJob();
     EXPECT_FALSE(job.preventMirror);
-    EXPECT_EQ(jobrules::jobProblem(job, Purpose::RunByHand, all, true).kind, Kind::SharedTarget);
+    EXPECT_EQ(jobrules::jobProblem(job, Purpose::RunByHand, all).kind, Kind::SharedTarget);
 
     struct Case {
         QStringList options, versioning;
@@ -177,6 +242,89 @@ TEST_F(JobRules, OptionLinesAreReadAsTheRunReadsThem) {
         EXPECT_EQ(j.createMainFolder, c.createMain);
         EXPECT_EQ(j.versioning, c.versions);
     }
+}
+
+// A FAT image served by a FUSE program that is then stopped: every look at the folder waits for
+// as long as it stays stopped, as on a share whose server no longer answers. Mounted in a mount
+// namespace of this test's own, so no other program meets it.
+class StoppedShare {
+  public:
+    explicit StoppedShare(const QString& image, const QString& at) : at_(at) {
+        const QString serve = QStandardPaths::findExecutable("fusefat");
+        const QString make = QStandardPaths::findExecutable("mkfs.fat", {"/usr/sbin", "/sbin"});
+        if (serve.isEmpty() || make.isEmpty() || !QFile::exists("/dev/fuse"))
+            return;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+            return;
+        QFile img(image);
+        if (!img.open(QIODevice::WriteOnly) || !img.resize(4 << 20))
+            return;
+        img.close();
+        if (QProcess::execute(make, {image}) != 0)
+            return;
+        server_.start(serve, {"-f", "-o", "rw+", image, at});
+        if (!server_.waitForStarted())
+            return;
+        for (int i = 0; i < 100 && !platform::mountPoints().contains(at); ++i)
+            QThread::msleep(20);
+        mounted_ = platform::mountPoints().contains(at);
+    }
+    ~StoppedShare() {
+        if (server_.state() == QProcess::NotRunning)
+            return;
+        ::kill(pid_t(server_.processId()), SIGCONT);
+        ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
+        server_.terminate();
+        if (!server_.waitForFinished(3000))
+            server_.kill();
+        server_.waitForFinished(3000);
+    }
+    bool mounted() const { return mounted_; }
+    void stop() { ::kill(pid_t(server_.processId()), SIGSTOP); }
+
+  private:
+    QString at_;
+    QProcess server_;
+    bool mounted_ = false;
+};
+
+// A job whose source is on a share that stops answering holds up no other job: the rule book
+// compares other jobs' folders by their texts and never looks at that share for them. The job
+// that uses it is refused, naming the folder, after one bounded wait.
+TEST_F(JobRules, AShareThatDoesNotAnswerHoldsUpOnlyTheJobThatUsesIt) {
+    const QString share = work("share");
+    testutil::makeDir(share);
+    StoppedShare server(work("fat.img"), share);
+    if (!server.mounted())
+        GTEST_SKIP() << "no FUSE FAT server, /dev/fuse or mount namespace here";
+    testutil::makeDir(share + "/Foton");
+    testutil::makeDir(work("lokal"));
+    testutil::writeJob(path("Listor"), jobOf("Delad", share + "/Foton", work("bak/delad")));
+    testutil::writeJob(path("Listor"), jobOf("Lokal", work("lokal"), work("bak/lokal")));
+    server.stop();
+    const std::chrono::seconds wait(20);
+    jobrules::setLookUpWait(wait);
+    QElapsedTimer clock;
+    clock.start();
+    {
+        const jobrules::JobSet all(path(""));
+        EXPECT_EQ(
+            jobrules::jobProblem(JobFiles(path("Listor"), "Lokal").readJob(), Purpose::CommandLine, all).kind,
+            Kind::None);
+        EXPECT_LT(clock.elapsed(), 10000) << "the local job waited on the share";
+    }
+    jobrules::setLookUpWait(std::chrono::milliseconds(300));
+    const jobrules::JobSet all(path(""));
+    const jobrules::Problem p =
+        jobrules::jobProblem(JobFiles(path("Listor"), "Delad").readJob(), Purpose::Scheduled, all);
+    EXPECT_EQ(p.kind, Kind::NoAnswer);
+    EXPECT_TRUE(p.why.contains("mappen " + share + "/Foton svarar inte")) << p.why.toStdString();
+    // The share is known not to answer: asked again, nothing waits.
+    clock.restart();
+    EXPECT_EQ(jobrules::jobProblem(JobFiles(path("Listor"), "Delad").readJob(), Purpose::Save, all).kind,
+              Kind::NoAnswer);
+    EXPECT_EQ(jobrules::trustedBackupFolders(path("")), QStringList{work("bak/lokal")});
+    jobrules::setLookUpWait({});
 }
 
 } // namespace
