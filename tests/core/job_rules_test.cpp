@@ -4,16 +4,10 @@
 #include "core/job_rules.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
+#include "support/stopped_share.h"
 
 #include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QProcess>
-#include <QStandardPaths>
-#include <QThread>
-#include <csignal>
-#include <sched.h>
-#include <sys/mount.h>
 
 namespace {
 
@@ -244,57 +238,13 @@ TEST_F(JobRules, OptionLinesAreReadAsTheRunReadsThem) {
     }
 }
 
-// A FAT image served by a FUSE program that is then stopped: every look at the folder waits for
-// as long as it stays stopped, as on a share whose server no longer answers. Mounted in a mount
-// namespace of this test's own, so no other program meets it.
-class StoppedShare {
-  public:
-    explicit StoppedShare(const QString& image, const QString& at) : at_(at) {
-        const QString serve = QStandardPaths::findExecutable("fusefat");
-        const QString make = QStandardPaths::findExecutable("mkfs.fat", {"/usr/sbin", "/sbin"});
-        if (serve.isEmpty() || make.isEmpty() || !QFile::exists("/dev/fuse"))
-            return;
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            return;
-        QFile img(image);
-        if (!img.open(QIODevice::WriteOnly) || !img.resize(4 << 20))
-            return;
-        img.close();
-        if (QProcess::execute(make, {image}) != 0)
-            return;
-        server_.start(serve, {"-f", "-o", "rw+", image, at});
-        if (!server_.waitForStarted())
-            return;
-        for (int i = 0; i < 100 && !platform::mountPoints().contains(at); ++i)
-            QThread::msleep(20);
-        mounted_ = platform::mountPoints().contains(at);
-    }
-    ~StoppedShare() {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        ::kill(pid_t(server_.processId()), SIGCONT);
-        ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
-        server_.terminate();
-        if (!server_.waitForFinished(3000))
-            server_.kill();
-        server_.waitForFinished(3000);
-    }
-    bool mounted() const { return mounted_; }
-    void stop() { ::kill(pid_t(server_.processId()), SIGSTOP); }
-
-  private:
-    QString at_;
-    QProcess server_;
-    bool mounted_ = false;
-};
-
 // A job whose source is on a share that stops answering holds up no other job: the rule book
 // compares other jobs' folders by their texts and never looks at that share for them. The job
 // that uses it is refused, naming the folder, after one bounded wait.
 TEST_F(JobRules, AShareThatDoesNotAnswerHoldsUpOnlyTheJobThatUsesIt) {
     const QString share = work("share");
     testutil::makeDir(share);
-    StoppedShare server(work("fat.img"), share);
+    testutil::StoppedShare server(work("fat.img"), share);
     if (!server.mounted())
         GTEST_SKIP() << "no FUSE FAT server, /dev/fuse or mount namespace here";
     testutil::makeDir(share + "/Foton");

@@ -2,7 +2,9 @@
 // job's files it copies and deletes nothing, mirrored or not; where they reach none it runs.
 #include "flow_support.h"
 
+#include "core/job_rules.h"
 #include "platform/paths.h"
+#include "support/stopped_share.h"
 
 #include <QCoreApplication>
 
@@ -34,9 +36,7 @@ TEST_F(OtherJobsFlow, ARunThatWouldReachAnotherJobsFilesCopiesAndDeletesNothing)
              j.folders = {src, src + "/inner"};
              return std::vector{j};
          },
-         true,
-         "backupmappen är källmappen " + src + "/inner",
-         src + "/inner/s2.txt"},
+         true, "backupmappen är källmappen " + src + "/inner", src + "/inner/s2.txt"},
         {"an absolute job's backup folder holding another job's main folder",
          [&] {
              return std::vector{over("Dokument", src, usb, true), over("Foton", usb + "/Foton", bak)};
@@ -124,6 +124,42 @@ TEST_F(OtherJobsFlow, ARunThatWouldReachAnotherJobsFilesCopiesAndDeletesNothing)
         prog().unload<frmutförbackup>();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// Another job's source on a share that no longer answers does not hold up a job that does not use
+// it: the run goes through at once, and the job on the share is refused, naming its folder.
+TEST_F(OtherJobsFlow, AShareThatDoesNotAnswerHoldsUpNoOtherJob) {
+    const QString share = work("share");
+    testutil::makeDir(share);
+    testutil::StoppedShare server(work("fat.img"), share);
+    if (!server.mounted())
+        GTEST_SKIP() << "no FUSE FAT server, /dev/fuse or mount namespace here";
+    testutil::makeDir(share + "/Foton");
+    testutil::writeFile(work("lokal/a.txt"), "a", old_);
+    testutil::makeDir(work("bak"));
+    testutil::writeJob(path("Listor"), over("Delad", share + "/Foton", work("bak")));
+    testutil::writeJob(path("Listor"), over("Lokal", work("lokal"), work("bak")));
+    server.stop();
+    jobrules::setLookUpWait(std::chrono::milliseconds(500));
+
+    frmutförbackup* w = openBackupWindow("Lokal");
+    dialogs().expectWindow("frmklarbackup");
+    w->cmdkörbackup->click();
+    EXPECT_EQ(testutil::readBytes(work("bak") + work("lokal") + "/a.txt"), "a") << logText().toStdString();
+    EXPECT_FALSE(w->runHadErrors()) << logText().toStdString();
+    prog().unload<frmutförbackup>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    w = openBackupWindow("Delad");
+    dialogs().expectWindow("frmerror");
+    dialogs().expectWindow("frmerror");
+    w->cmdkörbackup->click();
+    EXPECT_TRUE(logText().contains("''Delad'' kördes inte, eftersom mappen " + share + "/Foton svarar inte"))
+        << logText().toStdString();
+    EXPECT_TRUE(w->runHadErrors());
+    prog().unload<frmutförbackup>();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    jobrules::setLookUpWait({});
 }
 
 } // namespace
