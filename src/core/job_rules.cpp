@@ -13,7 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
-#include <optional>
+#include <system_error>
 #include <thread>
 
 namespace jobrules {
@@ -62,7 +62,7 @@ std::shared_ptr<Pending> startLookUp(const QString& path) {
         return slot;
     auto p = std::make_shared<Pending>();
     slot = p;
-    std::thread([path, p] {
+    auto look = [path, p](bool registered) {
         PlacedFolder f = platform::placeFolder(path);
         {
             const std::lock_guard l(p->m);
@@ -70,11 +70,20 @@ std::shared_ptr<Pending> startLookUp(const QString& path) {
             p->done = true;
         }
         p->cv.notify_all();
+        if (!registered)
+            return;
         UnderWay& w = underWay();
         const std::lock_guard l(w.m);
         if (auto it = w.byPath.find(path); it != w.byPath.end() && it->second == p)
             w.byPath.erase(it);
-    }).detach();
+    };
+    try {
+        std::thread(look, true).detach();
+    } catch (const std::system_error&) {
+        // No thread to be had: looked at here, as before there were threads for it.
+        u.byPath.erase(path);
+        look(false);
+    }
     return p;
 }
 
@@ -197,7 +206,16 @@ struct Judge {
                 lookUps.silent.insert(p);
                 continue;
             }
-            asked.emplace_back(p, startLookUp(p));
+            std::shared_ptr<Pending> pending = startLookUp(p);
+            // Asked before and still not answered: not waited for again.
+            if (now - pending->started > lookUpWait()) {
+                const std::lock_guard l(pending->m);
+                if (!pending->done) {
+                    lookUps.silent.insert(p);
+                    continue;
+                }
+            }
+            asked.emplace_back(p, std::move(pending));
         }
         const auto deadline = now + lookUpWait();
         for (auto& [path, p] : asked) {
