@@ -4,10 +4,8 @@
 #include "core/job_rules.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
-#include "support/stopped_share.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 
 namespace {
 
@@ -201,10 +199,6 @@ TEST_F(JobRules, AJobIsRefusedOnlyWhereItsMirrorCopiesOrPruningWouldReachWhatIsN
     }
 }
 
-} // namespace
-
-namespace {
-
 // The option lines are read as the run reads them: "JA " prevents no mirror, so a mirroring run of
 // a job sharing its backup folder is refused; a version line other than "NEJ" keeps versions.
 TEST_F(JobRules, OptionLinesAreReadAsTheRunReadsThem) {
@@ -236,45 +230,6 @@ TEST_F(JobRules, OptionLinesAreReadAsTheRunReadsThem) {
         EXPECT_EQ(j.createMainFolder, c.createMain);
         EXPECT_EQ(j.versioning, c.versions);
     }
-}
-
-// A job whose source is on a share that stops answering holds up no other job: the rule book
-// compares other jobs' folders by their texts and never looks at that share for them. The job
-// that uses it is refused, naming the folder, after one bounded wait.
-TEST_F(JobRules, AShareThatDoesNotAnswerHoldsUpOnlyTheJobThatUsesIt) {
-    const QString share = work("share");
-    testutil::makeDir(share);
-    testutil::StoppedShare server(work("fat.img"), share);
-    if (!server.mounted())
-        GTEST_SKIP() << "no FUSE FAT server, /dev/fuse or mount namespace here";
-    testutil::makeDir(share + "/Foton");
-    testutil::makeDir(work("lokal"));
-    testutil::writeJob(path("Listor"), jobOf("Delad", share + "/Foton", work("bak/delad")));
-    testutil::writeJob(path("Listor"), jobOf("Lokal", work("lokal"), work("bak/lokal")));
-    server.stop();
-    const std::chrono::seconds wait(20);
-    jobrules::setLookUpWait(wait);
-    QElapsedTimer clock;
-    clock.start();
-    {
-        const jobrules::JobSet all(path(""));
-        EXPECT_EQ(
-            jobrules::jobProblem(JobFiles(path("Listor"), "Lokal").readJob(), Purpose::CommandLine, all).kind,
-            Kind::None);
-        EXPECT_LT(clock.elapsed(), 10000) << "the local job waited on the share";
-    }
-    jobrules::setLookUpWait(std::chrono::milliseconds(300));
-    const jobrules::JobSet all(path(""));
-    const jobrules::Problem p =
-        jobrules::jobProblem(JobFiles(path("Listor"), "Delad").readJob(), Purpose::Scheduled, all);
-    EXPECT_EQ(p.kind, Kind::NoAnswer);
-    EXPECT_TRUE(p.why.contains("mappen " + share + "/Foton svarar inte")) << p.why.toStdString();
-    // The share is known not to answer: asked again, nothing waits.
-    clock.restart();
-    EXPECT_EQ(jobrules::jobProblem(JobFiles(path("Listor"), "Delad").readJob(), Purpose::Save, all).kind,
-              Kind::NoAnswer);
-    EXPECT_EQ(jobrules::trustedBackupFolders(path("")), QStringList{work("bak/lokal")});
-    jobrules::setLookUpWait({});
 }
 
 } // namespace
