@@ -179,6 +179,8 @@ std::unique_ptr<JobSet::Known> know(const JobFiles::Job& job) {
 
 } // namespace
 
+namespace {
+
 // One job judged: its own folders placed first, another job's folders only where a text leaves a
 // doubt.
 struct Judge {
@@ -260,7 +262,7 @@ struct Judge {
 
 // `a` is `b` or lies inside it. A folder the system does not tell about is compared by its text
 // here: it belongs to another job, whose own checks refuse it.
-static bool within(const PlacedFolder& a, const PlacedFolder& b) {
+bool within(const PlacedFolder& a, const PlacedFolder& b) {
     if (a.unknown || b.unknown)
         return backupfolders::atOrBelow(a.path, b.path);
     return platform::isSameOrInside(a, b);
@@ -268,10 +270,12 @@ static bool within(const PlacedFolder& a, const PlacedFolder& b) {
 
 // The source folder whose copies a folder inside a target root is: its pieces below the root
 // after the main folder.
-static QString sourceAt(const PlacedFolder& inside, const PlacedFolder& root, const QString& main) {
+QString sourceAt(const PlacedFolder& inside, const PlacedFolder& root, const QString& main) {
     const QString rest = backupfolders::piecesBelow(inside, root);
     return rest.isEmpty() ? main : platform::joinPath(main, rest);
 }
+
+} // namespace
 
 JobSet::JobSet(const QString& programFolder)
     : programFolder_(programFolder), lookUps_(std::make_unique<LookUps>()) {
