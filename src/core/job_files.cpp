@@ -232,7 +232,9 @@ JobFiles::Versioning JobFiles::versioning(const QStringList& l) {
 JobFiles::Job JobFiles::job(const QString& group, const QString& name, const QStringList& folders,
                             const QStringList& mainFolders, const QString& backupFolder, const Options& o,
                             const Versioning& v) {
-    auto yes = [](const QString& t) { return t.trimmed() == QLatin1String("JA"); };
+    // Read as the run reads the lines: "JA" exactly is yes, "1" exactly the absolute path type,
+    // and versions are kept unless the line is exactly "NEJ". "JA " is no "JA" to the mirror.
+    auto yes = [](const QString& t) { return t == QLatin1String("JA"); };
     Job j;
     j.group = platform::withoutTrailingSeparator(group);
     j.name = name;
@@ -241,10 +243,10 @@ JobFiles::Job JobFiles::job(const QString& group, const QString& name, const QSt
     j.backupFolder = backupFolder;
     j.rescan = yes(o.rescan);
     j.preventMirror = yes(o.preventMirror);
-    j.absolute = o.pathType.trimmed() == QLatin1String("1");
+    j.absolute = o.pathType == QLatin1String("1");
     j.createMainFolder = yes(o.createMainFolder);
     j.ignoreMissingDrive = yes(o.ignoreMissingDrive);
-    j.versioning = yes(v.on);
+    j.versioning = v.on != QLatin1String("NEJ");
     j.versionFolder = v.folder;
     return j;
 }

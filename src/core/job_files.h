@@ -100,7 +100,7 @@ class JobFiles {
     std::optional<Versioning> readVersioning() const; // .009, nullopt when missing; all five required
 
     // The job as the rules about its folders see it (core/job_rules.h): the fields those rules
-    // read, typed. The texts "JA"/"NEJ" and "0"/"1" are read here and nowhere else.
+    // read, typed. The texts "JA"/"NEJ" and "0"/"1" are read here, exactly as the run reads them.
     struct Job {
         QString group; // the group folder, without a trailing '/'
         QString name;

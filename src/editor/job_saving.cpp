@@ -96,6 +96,7 @@ QString frmaddmapp::ruleRefusal(const QString& backup, const QStringList& mainFo
         tab = 4;
         return QStringLiteral("Mappen för sparade filer kan inte användas: ") + p.why + QLatin1Char('.');
     case Kind::AbsolutePath:
+    case Kind::NoAnswer:
         tab = 1;
         return QStringLiteral("Jobbet kan inte sparas: ") + p.why + QLatin1Char('.');
     case Kind::BackupFolder:

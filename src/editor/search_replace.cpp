@@ -103,6 +103,8 @@ QString problemText(const jobrules::Problem& problem) {
         return QStringLiteral("inte skulle kunna köras: ") + problem.why;
     case Kind::VersionFolder:
         return QStringLiteral("skulle få en mapp för sparade filer som inte kan användas: ") + problem.why;
+    case Kind::NoAnswer:
+        return QStringLiteral("inte kan bedömas: ") + problem.why;
     case Kind::BackupFolder:
     case Kind::SharedTarget:
         break;

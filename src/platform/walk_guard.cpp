@@ -75,6 +75,28 @@ QStringList mountPoints() {
     return out;
 }
 
+QStringList remoteMountPoints() {
+    QFile f(QStringLiteral("/proc/self/mountinfo"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const QByteArray& line : f.readAll().split('\n')) {
+        // The file system type is the first field after the " - " that ends the optional fields.
+        const qsizetype dash = line.indexOf(" - ");
+        const QList<QByteArray> fields = line.split(' ');
+        if (dash < 0 || fields.size() <= 4)
+            continue;
+        const QByteArray type = line.mid(dash + 3).split(' ').value(0);
+        const QByteArray base = type.split('.').value(0);
+        static const QList<QByteArray> remote = {"fuse",   "fuseblk", "nfs",   "nfs4", "cifs",  "smb3",
+                                                 "smbfs",  "9p",      "ceph",  "afs",  "davfs", "glusterfs",
+                                                 "lustre", "sshfs",   "ncpfs", "coda"};
+        if (remote.contains(base) || remote.contains(type))
+            out << unescapedMountPoint(fields[4]);
+    }
+    return out;
+}
+
 // ---- the device of a walk -----------------------------------------------------------------------
 
 SameDevice::SameDevice(const PlacedFolder& root) {

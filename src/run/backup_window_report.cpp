@@ -174,12 +174,15 @@ void frmutförbackup::starta_program_efter_backup() {
 namespace {
 MirrorJob currentMirrorJob() {
     const CurrentJobRecord& m = program().job();
+    // The options as the rule book judged them: the job's lines are read once, by JobFiles.
+    const JobFiles::Job typed = m.job(program().jobbgruppmapp);
+    auto yesNo = [](bool yes) { return yes ? QStringLiteral("JA") : QStringLiteral("NEJ"); };
     MirrorJob job;
     job.backupFolder = m.txtbackupmapp;
     job.mainFolders = m.combomappar;
-    job.pathType = m.txtsökvägtyp;
-    job.createMainFolder = m.txtabsolutsökväg_huvudmapp;
-    job.preventMirror = m.txtsynkroniseraej;
+    job.pathType = typed.absolute ? QStringLiteral("1") : QStringLiteral("0");
+    job.createMainFolder = yesNo(typed.createMainFolder);
+    job.preventMirror = yesNo(typed.preventMirror);
     job.versionFolder = m.txtversionmapp;
     job.folders = m.listmappar;
     return job;

@@ -56,17 +56,13 @@ bool writeTestFile(const QString& folder, int* error) {
     return true;
 }
 
-QString runRefusal(const CurrentJobRecord& job, const jobrules::JobSet& all, jobrules::Purpose purpose,
-                   bool mirroring, QString* note) {
+QString runRefusal(const CurrentJobRecord& job, const jobrules::JobSet& all, jobrules::Purpose purpose) {
     if (!job.loadFailure.isEmpty())
         return QStringLiteral("jobbets filer inte kunde läsas: ") + job.loadFailure;
-    const jobrules::Problem p =
-        jobrules::jobProblem(job.job(program().jobbgruppmapp), purpose, all, mirroring);
-    if (note)
-        *note = p.note;
+    const jobrules::Problem p = jobrules::jobProblem(job.job(program().jobbgruppmapp), purpose, all);
     if (!p.refused())
         return {};
-    if (p.kind == jobrules::Problem::Kind::AbsolutePath)
+    if (p.kind == jobrules::Problem::Kind::AbsolutePath || p.kind == jobrules::Problem::Kind::NoAnswer)
         return p.why;
     return p.why + QStringLiteral(" (") + job.txtbackupmapp + QLatin1Char(')');
 }
@@ -116,8 +112,7 @@ void BackupEngine::provskriv_tillbackupmapp() {
         // What the backup folder is when it is checked: the mirror later deletes only in this
         // folder, whatever its text leads to by then.
         const platform::FolderId checked = platform::folderId(m.txtbackupmapp);
-        QString note;
-        if (const QString why = runRefusal(m, all, purpose, progress_.mirroring(), &note); !why.isEmpty()) {
+        if (const QString why = runRefusal(m, all, purpose); !why.isEmpty()) {
             // Nothing of the job is touched: not even the test file is written.
             progress_.setJobSelected(i, false);
             listsaknadenhet << QStringLiteral("FEL: Jobbet ''") + progress_.jobText(i) +
@@ -133,8 +128,6 @@ void BackupEngine::provskriv_tillbackupmapp() {
                 platform::writeStandardError(refusal);
             continue;
         }
-        if (!note.isEmpty())
-            listsaknadenhet << note;
         const QString folder = m.txtbackupmapp;
         int writeError = 0;
         if (writeTestFile(folder, &writeError)) {

@@ -15,9 +15,7 @@ QString testFileName();
 bool writeTestFile(const QString& folder, int* error = nullptr);
 // Why the run must not run the loaded job, or an empty text when it may: its files could not be
 // read whole, or the rule book refuses it for `purpose` given every job in `all` (a mirror deletes
-// in its backup folder what the source lacks). `note`, when given, gets what a run that goes on
-// says of the job.
-QString runRefusal(const CurrentJobRecord& job, const jobrules::JobSet& all, jobrules::Purpose purpose,
-                   bool mirroring, QString* note = nullptr);
+// in its backup folder what the source lacks).
+QString runRefusal(const CurrentJobRecord& job, const jobrules::JobSet& all, jobrules::Purpose purpose);
 // An entry of the missing-drive list names `drive` (a volume, or a whole network path).
 bool entryNamesDrive(const QString& entry, const QString& drive);

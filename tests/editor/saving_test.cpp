@@ -407,15 +407,15 @@ TEST_F(SavingTest, ABackupFolderThatMayNotBeOneIsRefusedAndNothingIsWritten) {
         {"above the home folder", work("Användare"), "är hemmappen eller en mapp ovanför den", {}, home},
         {"the program folder", programDir_.path(), "innehåller programmappen", {}, {}},
         {"the saved logs in the program folder", path("Sparade loggar"), "ligger i programmappen", {}, {}},
-        {"holding another group's job's main folder",
+        {"where its copies go, another group's job's main folder",
          work("usb"),
-         "innehåller källmappen " + work("usb/Foton") + " för jobbet ''Foton''",
+         "innehåller källmappen " + work("usb") + src + "/Foton för jobbet ''Foton''",
          {},
          {}},
     };
     testutil::JobSpec foton;
     foton.name = QStringLiteral("Foton");
-    foton.folders = foton.mainFolders = {work("usb/Foton")};
+    foton.folders = foton.mainFolders = {work("usb") + src + "/Foton"};
     foton.backupFolder = work("usb/Backup");
     testutil::writeJob(path("Listor2"), foton);
     for (const auto& c : cases) {

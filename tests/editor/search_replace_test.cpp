@@ -311,11 +311,11 @@ TEST_F(SearchReplace, AReplacementThatWouldMakeABackupFolderThatMayNotBeOneIsRef
         {"/mnt/gammal/Backup", root, "Bilder", unusable + "rotmappen"},
         {"/mnt/gammal/Backup", home, "Bilder", unusable + "hemmappen"},
         {"/mnt/gammal/Backup", "/mnt/gammal", "Bilder", unusable + "källmappen /mnt/gammal/Bilder"},
-        // Another job's main folder: that job's mirror would empty it.
+        // Another job's main folder as every backup folder: the absolute job's mirror would empty
+        // the copies the others put there.
         {"/mnt/gammal/Backup", "/mnt/gammal/Musik", "Bilder",
-         "skulle få en backupmapp som inte kan användas: backupmappen är källmappen /mnt/gammal/Musik för "
-         "jobbet "
-         "''Musik''"},
+         "skulle få en backupmapp som inte kan användas: jobbets kopior hamnar där även jobbet ''Dokument'' "
+         "lägger sina"},
         // Only the sources move, below the backup folder that stays.
         {"/mnt/gammal/Musik", "/mnt/gammal/Backup/Musik", "Musik",
          unusable + "källmappen /mnt/gammal/Backup/Musik"},
