@@ -117,6 +117,38 @@ TEST_F(SyncWindow, EveryControlHasANameInEachLook) {
     w->hide();
 }
 
+// Choosing one folder of a pair from its history brings its partner; a run with the wrong
+// partner would overwrite one folder's files with another's.
+TEST_F(SyncWindow, AFolderChosenFromAHistoryBringsThePartnerItWasUsedWith) {
+    const QString jobb = work("Jobb"), jobbUsb = work("JobbUSB"), privat = work("Privat"),
+                  privatUsb = work("PrivatUSB");
+    for (const QString& f : {jobb, jobbUsb, privat, privatUsb})
+        testutil::makeDir(f);
+    for (const auto& [one, two] : {std::pair{jobb, jobbUsb}, std::pair{privat, privatUsb}}) {
+        folders(one, two);
+        win()->cmdkör->click();
+    }
+    restartProgram();
+    frmmappsync* w = win();
+    const auto choose = [](QComboBox* field, const QString& text) {
+        const int i = field->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        field->setCurrentIndex(i);
+        emit field->activated(i); // as the drop-down's list reports a click on an entry
+    };
+    EXPECT_EQ(w->txtmapp2->currentText(), privatUsb);
+    choose(w->txtmapp1, jobb);
+    EXPECT_EQ(w->txtmapp2->currentText(), jobbUsb);
+    choose(w->txtmapp2, privatUsb);
+    EXPECT_EQ(w->txtmapp1->currentText(), privat);
+
+    // A file an earlier version wrote out of step tells no pairs: the other field is left empty.
+    testutil::writeLines(path("setup_synkmappar.ini"), {jobb + "*" + privat + "*", jobbUsb + "*"});
+    restartProgram();
+    choose(win()->txtmapp1, privat);
+    EXPECT_EQ(win()->txtmapp2->currentText(), "");
+}
+
 TEST_F(SyncWindow, WithoutADirectionOnlyTheMessageIsShown) {
     testutil::writeLines(path("log.txt"), {"förra körningen"});
     folders(a, b);
@@ -128,11 +160,11 @@ TEST_F(SyncWindow, WithoutADirectionOnlyTheMessageIsShown) {
     EXPECT_EQ(log(), QStringList({"förra körningen"}));
 }
 
-TEST_F(SyncWindow, AnEmptyFolderFieldSavesTheHistoriesButStartsNoRun) {
+TEST_F(SyncWindow, AnEmptyFolderFieldMakesNoPairAndStartsNoRun) {
     testutil::writeLines(path("setup_synkmappar.ini"), {"", "/b*"});
     folders(a, "");
     win()->cmdkör->click();
-    EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({a + "*", "*/b*"}));
+    EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({"", "/b*"}));
     EXPECT_EQ(log(), QStringList({"", "Mappsynkronisering utförd 2024-03-01  12:00", ""}));
     EXPECT_FALSE(syslog().contains("Startade mappsynkronisering."));
     EXPECT_FALSE(QDir(a).exists());
@@ -474,10 +506,10 @@ TEST_F(SyncWindow, AFolderNameTheHistoryCannotHoldIsLeftOutOfIt) {
         win()->chkfrånsökväg2->setChecked(false);
         win()->cmdkör->click();
         EXPECT_TRUE(QFile::exists(b + "/" + file)); // the run itself goes on
-        EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({"", b + "*"}));
+        EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({"", ""}));
         restartProgram();
         EXPECT_EQ(win()->txtmapp1->currentText(), "");
-        EXPECT_EQ(win()->txtmapp2->currentText(), b);
+        EXPECT_EQ(win()->txtmapp2->currentText(), "");
     }
 }
 
