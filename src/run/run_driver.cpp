@@ -483,7 +483,9 @@ bool RunDriver::jobPass() {
                     break;
                 view_.rememberJobRun();
             }
-            writeLastRun(jobStart);
+            // A simulation is no backup: the old-backup warning still counts from the last real one.
+            if (!plan().simulate)
+                writeLastRun(jobStart);
             jobEnd(i, jobName);
         }
     }

@@ -99,6 +99,13 @@ QString lastRunText(const QStringList& firstLines, const QStringList& lastLines)
     while (last >= 0 && (lastLines[last].isEmpty() || lastLines[last] == noJobsClosing()))
         --last;
     QString header = firstLines[1];
+    // A restore, a folder synchronisation or a simulation writes the same log but is no backup.
+    const bool backup = !header.contains(QStringLiteral("Simulerad ")) &&
+                        (header.contains(QStringLiteral("Backup utförd ")) ||
+                         header.contains(QStringLiteral("Backup avbröts ")) ||
+                         header.contains(QStringLiteral("Backup kunde inte utföras ")));
+    if (!backup)
+        return {};
     if (last >= 0 && (lastLines[last] == refusedClosing() || lastLines[last] == unwritableClosing()))
         header.replace(QStringLiteral("Backup utförd "), QStringLiteral("Backup kunde inte utföras "));
     return header;

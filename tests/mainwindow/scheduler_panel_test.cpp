@@ -257,6 +257,13 @@ TEST_F(SchedulerPanel, TheLastRunLineComesFromTheRunLog) {
     m->visa_senaste_backup();
     EXPECT_EQ(m->Label6->text(), "Senaste Backup: Schemalagd Backup utförd 2024-06-04  22:00:05");
     EXPECT_FALSE(m->cmdvisalogg->isHidden());
+    // A restore or a simulation is no backup: the last backup stays shown.
+    for (const char* other :
+         {"Återställning utförd 2024-06-05 10:00", "Simulerad Backup utförd 2024-06-05 10:01"}) {
+        testutil::writeLines(path("log.txt"), {"", other, ""});
+        m->visa_senaste_backup();
+        EXPECT_EQ(m->Label6->text(), "Senaste Backup: Schemalagd Backup utförd 2024-06-04  22:00:05");
+    }
     testutil::writeLines(path("log.txt"), {""});
     m->visa_senaste_backup();
     EXPECT_EQ(m->Label6->text(), "");

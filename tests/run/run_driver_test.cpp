@@ -534,6 +534,10 @@ TEST_F(RunDriverTest, ASimulatedRunCopiesNothingAndSavesAfterItsResultWindow) {
     EXPECT_TRUE(log().contains("  Simulerad backup."));
     ASSERT_EQ(savedLogs().size(), 1);
     EXPECT_TRUE(savedLogs()[0].contains(" Simulerad Backup av A. "));
+    // Nor is it shown or remembered as the last backup.
+    EXPECT_FALSE(JobFiles(path("Listor"), "A").readLastRun().has_value());
+    prog().form<frmmain>()->visa_senaste_backup();
+    EXPECT_EQ(prog().form<frmmain>()->Label6->text(), "Senaste Backup:");
 
     // A second simulation lists the file once, not once per run.
     w->List1->item(0)->setSelected(true);
