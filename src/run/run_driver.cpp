@@ -342,18 +342,23 @@ void RunDriver::earlyEnd(bool noneWritable) {
     const QString why = noneWritable ? unwritableText(QStringLiteral("\r\n")) : QString();
     view_.holdMessage(
         0,
-        refused        ? QStringLiteral("De jobb du valt kunde inte köras!\r\nSe loggen för orsaken.")
-        : noneWritable ? QStringLiteral("De jobb du valt gick inte att skriva till!\r\n") +
-                             (why.isEmpty() ? QString() : why + QStringLiteral("\r\n\r\n")) +
-                             QStringLiteral("Kontrollera att dina backupmappar är åtkomliga och försök igen.")
-                       : QStringLiteral("Du har inte valt något jobb!"),
+        refused ? QStringLiteral("De jobb du valt kunde inte köras!\r\nSe loggen för orsaken.")
+        : noneWritable
+            ? QStringLiteral("De jobb du valt gick inte att skriva till!\r\n") +
+                  (why.isEmpty() ? QString() : why + QStringLiteral("\r\n\r\n")) +
+                  QStringLiteral("Kontrollera att dina backupmappar är åtkomliga och försök igen.")
+            : QStringLiteral("Du har inte valt något jobb!\r\nMarkera jobbet i listan och försök igen."),
         QString());
+    // A run by hand that never started leaves the last run's log and the saved logs alone; an
+    // unattended one has nobody to tell but its logs.
+    const bool logged = plan().kind != RunKind::ByHand || noneWritable;
     try {
         QStringList lines;
         if (noneWritable)
             lines = e_.listsaknadenhet;
         lines << closing;
-        appendLog(lines);
+        if (logged)
+            appendLog(lines);
         // Nothing was backed up: the log says so, and why, from its first line on.
         if (noneWritable) {
             const runlog::RunMode mode = logMode(plan());
@@ -371,7 +376,7 @@ void RunDriver::earlyEnd(bool noneWritable) {
         facts.jobName = view_.jobText(chosen_.first());
     facts.errors = 1;
     facts.notRun = noneWritable;
-    const QString savedLog = view_.saveRunLog(startStamp_, facts);
+    const QString savedLog = logged ? view_.saveRunLog(startStamp_, facts) : QString();
     if (plan().kind == RunKind::Scheduled) {
         mainWindow().addSchedulerLogEntry(
             startDate_ + QLatin1Char(' ') + startTime_ +
