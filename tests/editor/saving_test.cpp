@@ -226,6 +226,7 @@ TEST_F(SavingTest, ANewNameEndingLikeTheCommandLinesMirroringIsRefusedWhenSavedO
     const QStringList before = groupFiles();
     dialogs().expectInput(QStringLiteral("Välj nytt namn"), QStringLiteral("Rapport,2"));
     expectReport(why);
+    dialogs().expectInput(QStringLiteral("Välj nytt namn"), QString()); // offered again, cancelled
     e->cmdbytnamn->click();
     EXPECT_EQ(groupFiles(), before);
 }
@@ -253,6 +254,7 @@ TEST_F(SavingTest, ANameTooLongForTheFilesOfItsSetIsRefusedAndTheLongestOneSaves
     const QStringList before = groupFiles();
     dialogs().expectInput(QStringLiteral("Välj nytt namn"), tooLong);
     expectReport(why);
+    dialogs().expectInput(QStringLiteral("Välj nytt namn"), QString()); // offered again, cancelled
     e->cmdbytnamn->click();
     EXPECT_EQ(groupFiles(), before);
 }
@@ -292,8 +294,10 @@ TEST_F(SavingTest, SavingAndRenamingRefuseTheSameNamesAndSayWhy) {
 
         frmaddmapp* e = validEditor(QStringLiteral("Gammal"));
         dialogs().expectInput(QStringLiteral("Välj nytt namn"), c.name);
-        if (!taken)
+        if (!taken) {
             expectReport(c.why);
+            dialogs().expectInput(QStringLiteral("Välj nytt namn"), QString()); // offered again, cancelled
+        }
         e->cmdbytnamn->click();
         EXPECT_EQ(JobFiles(c.name).exists(), taken);
         EXPECT_EQ(JobFiles(QStringLiteral("Gammal")).exists(), !taken);
