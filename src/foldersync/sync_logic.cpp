@@ -128,7 +128,7 @@ QString simulatedPrefix(bool simulated) {
 
 QString headerLine(const QDateTime& now, bool simulated) {
     return simulatedPrefix(simulated) + QStringLiteral("Mappsynkronisering utförd ") +
-           platform::dateText(now) + QStringLiteral("  ") + now.toString(QStringLiteral("HH:mm"));
+           platform::dateText(now) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm"));
 }
 
 QString copiedVerb(bool simulated) {

@@ -294,9 +294,8 @@ void frmutförbackup::visa_simulerad_backup() {
     s->Label1->setText(info);
     s->cmdkopieraalla->setText(QStringLiteral("Backup alla"));
     s->cmdkopieramarkerad->setText(QStringLiteral("Backup markerade"));
-    s->lblinfo->setText(QString::number(s->List1->count()) + QStringLiteral(" fil(er) kan kopieras. ") +
-                        QString::number(engine().nya_totalt) + QStringLiteral(" ny(a), ") +
-                        QString::number(engine().ändrade_totalt) + QStringLiteral(" ändrad(e)."));
+    s->lblinfo->setText(
+        frmsimuleradbackup::infoText(s->List1->count(), engine().nya_totalt, engine().ändrade_totalt));
     program().dialogs.showModal(s);
 }
 

@@ -340,11 +340,12 @@ void RunDriver::earlyEnd(bool noneWritable) {
                             : noneWritable ? runlog::unwritableClosing()
                                            : runlog::noJobsClosing();
     const QString why = noneWritable ? unwritableText(QStringLiteral("\r\n")) : QString();
+    // "FEL! ": a run that could not start is an error, and its box shows the error sign.
     view_.holdMessage(
         0,
-        refused ? QStringLiteral("De jobb du valt kunde inte köras!\r\nSe loggen för orsaken.")
+        refused ? QStringLiteral("FEL! De jobb du valt kunde inte köras!\r\nSe loggen för orsaken.")
         : noneWritable
-            ? QStringLiteral("De jobb du valt gick inte att skriva till!\r\n") +
+            ? QStringLiteral("FEL! De jobb du valt gick inte att skriva till!\r\n") +
                   (why.isEmpty() ? QString() : why + QStringLiteral("\r\n\r\n")) +
                   QStringLiteral("Kontrollera att dina backupmappar är åtkomliga och försök igen.")
             : QStringLiteral("Du har inte valt något jobb!\r\nMarkera jobbet i listan och försök igen."),

@@ -40,8 +40,7 @@ QString headerPrefixes(const RunMode& mode) {
 } // namespace
 
 QString headerLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
-    return headerPrefixes(mode) + QStringLiteral("Backup utförd ") + startDate + QStringLiteral("  ") +
-           startTime;
+    return headerPrefixes(mode) + QStringLiteral("Backup utförd ") + startDate + QLatin1Char(' ') + startTime;
 }
 
 QString stoppedHeaderLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
@@ -51,7 +50,7 @@ QString stoppedHeaderLine(const RunMode& mode, const QString& startDate, const Q
 
 QString notRunHeaderLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
     return headerPrefixes(mode) + QStringLiteral("Backup kunde inte utföras ") + startDate +
-           QStringLiteral("  ") + startTime;
+           QLatin1Char(' ') + startTime;
 }
 
 void replaceHeader(const QString& folder, const QString& header, const QString& replacement,

@@ -509,10 +509,15 @@ void frmsimuleradbackup::countLeft() {
     int nyaKvar = 0, ändradeKvar = 0;
     for (int i = 0; i < List1->count(); ++i)
         (List1->item(i)->text().startsWith(QLatin1String("+ ")) ? nyaKvar : ändradeKvar)++;
-    lblinfo->setText(QStringLiteral("%1 fil(er) kan kopieras. %2 ny(a), %3 ändrad(e).")
-                         .arg(List1->count())
-                         .arg(nyaKvar)
-                         .arg(ändradeKvar));
+    lblinfo->setText(infoText(List1->count(), nyaKvar, ändradeKvar));
+}
+
+QString frmsimuleradbackup::infoText(long long files, long long nya, long long ändrade) {
+    return platform::countText(files, QStringLiteral("fil"), QStringLiteral("filer")) +
+           QStringLiteral(" kan kopieras. ") +
+           platform::countText(nya, QStringLiteral("ny"), QStringLiteral("nya")) + QStringLiteral(", ") +
+           platform::countText(ändrade, QStringLiteral("ändrad"), QStringLiteral("ändrade")) +
+           QLatin1Char('.');
 }
 
 void frmsimuleradbackup::cmdavbryt_Click() {

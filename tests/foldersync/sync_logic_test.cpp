@@ -134,7 +134,7 @@ TEST_F(SyncLogic, TheLogStartsWithItsHeaderAndIsSavedUnderItsName) {
     testutil::writeLines(path("log_err.txt"), {"", "FEL: gammalt"});
     const QDateTime t(QDate(2024, 5, 1), QTime(9, 5, 7));
     startLog(programDir_.path(), t);
-    EXPECT_EQ(text(path("log.txt")), "\r\nMappsynkronisering utförd 2024-05-01  09:05\r\n\r\n");
+    EXPECT_EQ(text(path("log.txt")), "\r\nMappsynkronisering utförd 2024-05-01 09:05\r\n\r\n");
     EXPECT_EQ(text(path("log_err.txt")), "\r\n");
 
     const QString saved = saveLog(programDir_.path(), t, 1, 0.5, 0);

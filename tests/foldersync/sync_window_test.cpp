@@ -165,7 +165,7 @@ TEST_F(SyncWindow, AnEmptyFolderFieldMakesNoPairAndStartsNoRun) {
     folders(a, "");
     win()->cmdkör->click();
     EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({"", "/b*"}));
-    EXPECT_EQ(log(), QStringList({"", "Mappsynkronisering utförd 2024-03-01  12:00", ""}));
+    EXPECT_EQ(log(), QStringList({"", "Mappsynkronisering utförd 2024-03-01 12:00", ""}));
     EXPECT_FALSE(syslog().contains("Startade mappsynkronisering."));
     EXPECT_FALSE(QDir(a).exists());
     expectIdleLook();
@@ -180,7 +180,7 @@ TEST_F(SyncWindow, ARunEndsWithItsSummaryTheLogViewAndASavedCopy) {
     EXPECT_EQ(testutil::readBytes(b + "/ett.txt"), "1");
     EXPECT_EQ(testutil::readBytes(a + "/två.txt"), "22");
     const QStringList lines = log();
-    EXPECT_EQ(lines.mid(0, 5), QStringList({"", "Mappsynkronisering utförd 2024-03-01  12:00", "",
+    EXPECT_EQ(lines.mid(0, 5), QStringList({"", "Mappsynkronisering utförd 2024-03-01 12:00", "",
                                             "+ " + b + "/ett.txt", "+ " + a + "/två.txt"}));
     EXPECT_EQ(lines.mid(6),
               QStringList({"", "Mappsynkronisering klar.", "2 filer kopierades.", "", "",
@@ -279,7 +279,7 @@ TEST_F(SyncWindow, ASimulatedRunShowsWhatCouldBeCopiedAndChangesNothing) {
     win()->chksimulera->setChecked(true);
     dialogs().expectWindow("frmsimuleradbackup", [&](QWidget* widget) {
         auto* s = static_cast<frmsimuleradbackup*>(widget);
-        EXPECT_EQ(s->lblinfo->text(), "2 fil(er) kan kopieras. 1 ny(a), 1 ändrad(e).");
+        EXPECT_EQ(s->lblinfo->text(), "2 filer kan kopieras. 1 ny, 1 ändrad.");
         ASSERT_EQ(s->List1->count(), 2);
         EXPECT_EQ(s->List1->item(0)->text(), "+ " + a + "/x/ny.txt");
         EXPECT_EQ(s->List2, QStringList({"+ " + b + "/x/ny.txt", b + "/ändrad.txt"}));
@@ -523,8 +523,7 @@ TEST_F(SyncWindow, ASimulatedRunIsMarkedSimulatedAndItsLogsSayWhatWouldBeCopied)
     win()->chksimulera->setChecked(true);
     dialogs().expectWindow("frmsimuleradbackup", [](QWidget*) {});
     win()->cmdkör->click();
-    EXPECT_EQ(log().mid(0, 3),
-              QStringList({"", "Simulerad Mappsynkronisering utförd 2024-03-01  12:00", ""}));
+    EXPECT_EQ(log().mid(0, 3), QStringList({"", "Simulerad Mappsynkronisering utförd 2024-03-01 12:00", ""}));
     const QString saved =
         "log 2024-03-01 12.00.00 Simulerad Mappsynkronisering. 1 fil skulle kopieras. 0,00 MB.txt";
     ASSERT_EQ(savedLogs(), QStringList({saved}));

@@ -122,7 +122,7 @@ TEST_F(MirrorTest, SimulationDeletesNothingAndListsTheLeftovers) {
     EXPECT_TRUE(mirror.leftovers.contains(root + "Brev/old.txt"));
     EXPECT_EQ(view.window.first(), " Startar spegling (simulerad)");
     EXPECT_EQ(view.window.last(), " Spegling avslutad (5 filer kan raderas)");
-    EXPECT_TRUE(view.run.contains("- Raderad fil för spegling:  (simulerad) " + root + "gone.txt"));
+    EXPECT_TRUE(view.run.contains("- Fil som skulle raderas vid spegling: " + root + "gone.txt"));
 }
 
 TEST_F(MirrorTest, VersionFolderAndLinkTargetsOutsideTheBackupAreLeftAlone) {

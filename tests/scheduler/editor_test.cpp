@@ -212,7 +212,7 @@ TEST_F(EditorTest, MirrorBoxesFollowTheSettingAndEachOther) {
     EXPECT_FALSE(e->chksync->isEnabled());
     EXPECT_FALSE(e->chksyncglobal->isEnabled());
     // The setting is named by the settings window's page that holds it.
-    expectReport("Välj ''Alternativ - Inställningar - Spegling - Tillåt att schemalägga med spegling''");
+    expectReport("Välj \"Alternativ - Inställningar - Spegling - Tillåt att schemalägga med spegling\"");
     e->help_Click(3);
     prog().form<frmsetup>()->chktillåtschemasync->setChecked(true);
     e->Form_Activate();
