@@ -229,7 +229,7 @@ void frmutförbackup::visa_procent(bool show) {
     }
 }
 
-void frmutförbackup::visa_popup_schema(const QString& detail) {
+void frmutförbackup::visa_popup_schema(const QString& detail, bool notStarted) {
     const bool errors = engine().imgerr;
     const bool stopped = runStopped();
     if (errors ? !runstatus::setting("chkschemapopupfel")
@@ -238,7 +238,10 @@ void frmutförbackup::visa_popup_schema(const QString& detail) {
     frmbackupfel* f = program().form<frmbackupfel>();
     // A stop without errors is told where a run without errors would be, never as one done.
     if (errors || stopped)
-        f->showErrors(QString::number(engine().antalfel), detail, stopped);
+        f->showErrors(QString::number(engine().antalfel), detail,
+                      notStarted ? frmbackupfel::End::NotStarted
+                      : stopped  ? frmbackupfel::End::Stopped
+                                 : frmbackupfel::End::Errors);
     else
         f->showSuccess(engine().kopierade_totalt, simulating());
     f->show();

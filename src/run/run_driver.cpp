@@ -278,6 +278,8 @@ bool RunDriver::start() {
 
     view_.clearWindowLog();
     e_.resetRun(); // the lists, the error count, imgerr and every copy total
+    // The scheduler panel counts this run's errors, not those of the run queued before it.
+    runstatus::setMainText("lblschema_antalfel", QStringLiteral("0"));
     e_.simKällor.clear();
     e_.simMål.clear();
     e_.simBackupFolders.clear();
@@ -389,7 +391,7 @@ void RunDriver::earlyEnd(bool noneWritable) {
             runstatus::setTray(runstatus::Tray::Error);
             runstatus::setTrayTag(QStringLiteral("err"));
             if (runstatus::setting("chkschemapopupfel"))
-                view_.showSchedulePopup(unwritableText(QStringLiteral("\n")));
+                view_.showSchedulePopup(unwritableText(QStringLiteral("\n")), true);
         }
     }
     if (noneWritable) {
