@@ -342,9 +342,10 @@ void RunDriver::earlyEnd(bool noneWritable) {
                             : noneWritable ? runlog::unwritableClosing()
                                            : runlog::noJobsClosing();
     const QString why = noneWritable ? unwritableText(QStringLiteral("\r\n")) : QString();
-    // "FEL! ": a run that could not start is an error, and its box shows the error sign.
+    // "FEL! ": a run that could not start is an error, and its box shows the error sign. Below -1:
+    // the box only; the program log gets the closing line below, with the cause on one line.
     view_.holdMessage(
-        0,
+        -2,
         refused ? QStringLiteral("FEL! De jobb du valt kunde inte köras!\r\nSe loggen för orsaken.")
         : noneWritable
             ? QStringLiteral("FEL! De jobb du valt gick inte att skriva till!\r\n") +
@@ -370,7 +371,7 @@ void RunDriver::earlyEnd(bool noneWritable) {
         }
     } catch (const platform::RunError&) {
     }
-    systemLog(closing);
+    systemLog(why.isEmpty() ? closing : closing + QLatin1Char(' ') + unwritableText(QStringLiteral(" ")));
     runstatus::systemLogSeparator(false);
     runlog::SavedLogFacts facts;
     // The jobs chosen, which the test write left out: a single one is named.
