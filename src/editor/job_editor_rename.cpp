@@ -16,20 +16,22 @@ void frmaddmapp::connectRenameControls() {
 
 void frmaddmapp::cmdbytnamn_Click() {
     const QString plats = QStringLiteral("Jobb, byt namn");
-    const QString typed = program().dialogs.inputBox(QStringLiteral("Välj nytt namn för det här jobbet."),
-                                                     QStringLiteral("Nytt namn"), txtnamn->currentText());
-    if (typed.isEmpty())
-        return;
-    const QString nytt = joblists::jobNameFromTyped(typed);
-    const JobFiles target(nytt);
-    if (const QString why = jobname::refusal(nytt); !why.isEmpty()) {
+    // A refused name is offered again as typed, for the user to mend rather than retype.
+    QString typed = txtnamn->currentText(), nytt;
+    for (;;) {
+        typed = program().dialogs.inputBox(QStringLiteral("Välj nytt namn för det här jobbet."),
+                                           QStringLiteral("Nytt namn"), typed);
+        if (typed.isEmpty())
+            return;
+        nytt = joblists::jobNameFromTyped(typed);
+        QString why = jobname::refusal(nytt);
+        if (why.isEmpty() && JobFiles(nytt).exists())
+            why = QStringLiteral("Namnet finns redan!");
+        if (why.isEmpty())
+            break;
         Module1::logga_meddelande(0, -1, why, QString());
-        return;
     }
-    if (target.exists()) {
-        Module1::logga_meddelande(0, -1, QStringLiteral("Namnet finns redan!"), QString());
-        return;
-    }
+    const JobFiles target(nytt);
     const JobFiles old(txtnamn->currentText());
     try {
         old.renameTo(target);

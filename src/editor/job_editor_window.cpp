@@ -371,7 +371,7 @@ void frmaddmapp::createFilterPage() {
         pictureButton(p, "cmdexfilerminus", platform::Picture::Remove, QStringLiteral("Ta bort"), 314, 138);
     helpIcon(p, 2, 346, 142);
     listmappfilter = listBox(p, "listmappfilter", 8, 198, 300, 62);
-    label(p, QStringLiteral("Kopiera inte mappar med namn som innehåller texten..:"), 8, 180, 370)
+    label(p, QStringLiteral("Kopiera inte mappar med namn som innehåller texten:"), 8, 180, 370)
         ->setBuddy(listmappfilter);
     cmdmappfilterplus = pictureButton(p, "cmdmappfilterplus", platform::Picture::New,
                                       QStringLiteral("Lägg till..."), 314, 198);

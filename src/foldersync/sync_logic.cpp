@@ -49,10 +49,28 @@ bool historyCanHold(const QString& text) {
            !text.contains(QLatin1Char('\n'));
 }
 
-QStringList withEntry(QStringList list, const QString& text) {
-    if (historyCanHold(text) && !list.contains(text, Qt::CaseSensitive))
-        list.prepend(text);
-    return list;
+Histories withPair(Histories h, const QString& mapp1, const QString& mapp2) {
+    if (mapp1.isEmpty() || mapp2.isEmpty() || !historyCanHold(mapp1) || !historyCanHold(mapp2))
+        return h;
+    if (h.mapp1.size() != h.mapp2.size())
+        return {{mapp1}, {mapp2}};
+    for (qsizetype i = 0; i < h.mapp1.size(); ++i)
+        if (h.mapp1.at(i) == mapp1 && h.mapp2.at(i) == mapp2)
+            return h;
+    for (qsizetype i = h.mapp1.size() - 1; i >= 0; --i)
+        if (h.mapp1.at(i) == mapp1 || h.mapp2.at(i) == mapp2) {
+            h.mapp1.removeAt(i);
+            h.mapp2.removeAt(i);
+        }
+    h.mapp1.prepend(mapp1);
+    h.mapp2.prepend(mapp2);
+    return h;
+}
+
+QString partner(const QStringList& chosenList, const QStringList& otherList, int index) {
+    if (chosenList.size() != otherList.size() || index < 0 || index >= otherList.size())
+        return {};
+    return otherList.at(index);
 }
 
 QString historyLine(const QStringList& list) {
@@ -110,7 +128,7 @@ QString simulatedPrefix(bool simulated) {
 
 QString headerLine(const QDateTime& now, bool simulated) {
     return simulatedPrefix(simulated) + QStringLiteral("Mappsynkronisering utförd ") +
-           platform::dateText(now) + QStringLiteral("  ") + now.toString(QStringLiteral("HH:mm"));
+           platform::dateText(now) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm"));
 }
 
 QString copiedVerb(bool simulated) {

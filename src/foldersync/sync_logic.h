@@ -12,6 +12,7 @@ namespace synclogic {
 
 constexpr int kSavedEntries = 21;
 
+// The two lists are kept in step: entry i of one list was used with entry i of the other.
 struct Histories {
     QStringList mapp1; // drop-down list of txtmapp1, newest first
     QStringList mapp2;
@@ -26,9 +27,13 @@ Histories readHistories(const QString& path);
 QStringList historyEntries(const QString& line);
 // False for a folder text the file cannot hold: a "*" or a line break in it would split it.
 bool historyCanHold(const QString& text);
-// `text` inserted at the top unless an equal entry (letter case included) is already listed or
-// the file cannot hold it; an empty text is inserted like any other.
-QStringList withEntry(QStringList list, const QString& text);
+// The histories after a run of `mapp1` with `mapp2`: a pair already listed stays where it is;
+// otherwise it goes on top, and an older pair of either folder leaves, so a folder has one
+// partner. An empty folder or one the file cannot hold is no pair and changes nothing. Lists
+// not in step (written by an earlier version) cannot tell their pairs and start over.
+Histories withPair(Histories h, const QString& mapp1, const QString& mapp2);
+// The partner of entry `index` of one list in the other; empty when the lists are not in step.
+QString partner(const QStringList& chosenList, const QStringList& otherList, int index);
 // The first 21 entries, each followed by "*".
 QString historyLine(const QStringList& list);
 // Rewrites the file whole; throws RunError.

@@ -183,6 +183,9 @@ void frmmappsync::createControls() {
 
     connect(cmdhämtamapp1, &QPushButton::clicked, this, [this] { cmdhämtamapp1_Click(); });
     connect(cmdhämtamapp2, &QPushButton::clicked, this, [this] { cmdhämtamapp2_Click(); });
+    // A folder chosen from one history brings the folder it was used with, never a stranger.
+    connect(txtmapp1, &QComboBox::activated, this, [this](int i) { visa_partner(txtmapp1, txtmapp2, i); });
+    connect(txtmapp2, &QComboBox::activated, this, [this](int i) { visa_partner(txtmapp2, txtmapp1, i); });
     connect(cmdkör, &QPushButton::clicked, this, [this] { cmdkör_Click(); });
     connect(cmdavbryt, &QPushButton::clicked, this, [this] { cmdavbryt_Click(); });
     connect(cmdstäng, &QPushButton::clicked, this, [this] { cmdstäng_Click(); });
@@ -279,14 +282,20 @@ void frmmappsync::load_sökvägar() {
 }
 
 void frmmappsync::save_sökvägar() {
-    synclogic::Histories h;
-    h.mapp1 = synclogic::withEntry(histories::items(txtmapp1), txtmapp1->currentText());
-    h.mapp2 = synclogic::withEntry(histories::items(txtmapp2), txtmapp2->currentText());
+    const synclogic::Histories h =
+        synclogic::withPair({histories::items(txtmapp1), histories::items(txtmapp2)}, txtmapp1->currentText(),
+                            txtmapp2->currentText());
     if (h.mapp1 != histories::items(txtmapp1))
         histories::setItems(txtmapp1, h.mapp1);
     if (h.mapp2 != histories::items(txtmapp2))
         histories::setItems(txtmapp2, h.mapp2);
     synclogic::writeHistories(synclogic::historyFile(program().programFolder()), h);
+}
+
+void frmmappsync::visa_partner(QComboBox* chosen, QComboBox* other, int index) {
+    const QString p = synclogic::partner(histories::items(chosen), histories::items(other), index);
+    other->setCurrentIndex(p.isEmpty() ? -1 : index);
+    other->setEditText(p);
 }
 
 // ---- folder pickers and drops -----------------------------------------------------------------

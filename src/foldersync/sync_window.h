@@ -81,9 +81,11 @@ class frmmappsync : public QWidget {
     // ---- the window (sync_window.cpp)
     void Form_Load();
     void load_sökvägar();
-    // Puts the two folder texts into their histories and rewrites setup_synkmappar.ini; throws
+    // Puts the two folder texts into their histories as a pair and rewrites setup_synkmappar.ini; throws
     // RunError when the file cannot be written.
     void save_sökvägar();
+    // Entry `index` of one history was chosen: the other field shows its partner, or nothing.
+    void visa_partner(QComboBox* chosen, QComboBox* other, int index);
     void cmdhämtamapp1_Click();
     void cmdhämtamapp2_Click();
     QString välj_mapp(int rootId, int flags, const QString& title, const QString& startFolder = {});

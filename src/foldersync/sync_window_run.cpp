@@ -370,8 +370,6 @@ void frmmappsync::showSimulation() {
         "Den simulerade mappsynkroniseringen är slutförd. Nedan ser du filer som kan kopieras.");
     t.copyAll = QStringLiteral("Kopiera alla");
     t.copyMarked = QStringLiteral("Kopiera markerade");
-    t.info = QString::number(e.simKällor.size()) + QStringLiteral(" fil(er) kan kopieras. ") +
-             QString::number(e.counts.antal_nya) + QStringLiteral(" ny(a), ") +
-             QString::number(e.counts.antal_ändrade) + QStringLiteral(" ändrad(e).");
+    t.info = frmsimuleradbackup::infoText(e.simKällor.size(), e.counts.antal_nya, e.counts.antal_ändrade);
     program().form<frmsimuleradbackup>()->showResult(e.simKällor, e.simMål, t);
 }

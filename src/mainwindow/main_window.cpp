@@ -135,7 +135,7 @@ void frmmain::Form_Load() {
     step([&] {
         if (!platform::folderExists(p.jobbgruppmapp)) {
             platform::makePath(p.path(QStringLiteral("Listor")));
-            appendSystemLog(QStringLiteral("Skapade mappen \\Listor"));
+            appendSystemLog(QStringLiteral("Skapade mappen ") + p.path(QStringLiteral("Listor")));
         }
     });
     step([&] {

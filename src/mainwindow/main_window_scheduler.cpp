@@ -440,10 +440,13 @@ void frmmain::visa_senaste_backup() {
     try {
         // Only the head and the tail: a run log can hold hundreds of megabytes.
         // The caption apart from the header: "Senaste " before "Schemalagd Backup ..." reads wrong.
-        Label6->setText(
-            QStringLiteral("Senaste Backup: ") +
-            runlog::lastRunText(platform::readFirstLines(file, 2), platform::readLastLines(file, 200)));
+        const QString last =
+            runlog::lastRunText(platform::readFirstLines(file, 2), platform::readLastLines(file, 200));
         cmdvisalogg->show();
+        // Another kind of run leaves the last backup shown as it was.
+        if (last.isEmpty())
+            return;
+        Label6->setText(QStringLiteral("Senaste Backup: ") + last);
     } catch (const platform::RunError&) {
         Label6->clear();
     }

@@ -240,7 +240,7 @@ Answer Dialogs::msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, co
 QString Dialogs::inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (quiet()) {
         Expectation e;
-        return intercept(Kind::Input, prompt, titleOr(title), e) ? e.text : QString();
+        return intercept(Kind::Input, prompt, titleOr(title), e, defaultText) ? e.text : QString();
     }
     QInputDialog d(ownerWindow(nullptr));
     d.setWindowTitle(titleOr(title));

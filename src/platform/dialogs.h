@@ -26,7 +26,7 @@ class Dialogs {
         Kind kind;
         QString text; // message or prompt, picker title, address, program, window object name
         QString title;
-        QString start; // pickers: the folder they open at
+        QString start; // pickers: the folder they open at; input boxes: the text they open with
     };
 
     // Message box. An empty title is the program's title "Tamrel Backup".

@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -24,6 +25,7 @@
 #include <fcntl.h>
 #include <iterator>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -1511,6 +1513,18 @@ void renamePath(const QString& from, const QString& to) {
     checkFault(to);
     if (::rename(enc(from).constData(), enc(to).constData()) != 0)
         throwErrno(errno);
+}
+
+qint64 freeBytes(const QString& path) {
+    QString at = path;
+    struct statvfs v {};
+    while (::statvfs(enc(at).constData(), &v) != 0) {
+        const QString up = QFileInfo(at).path();
+        if (errno != ENOENT || up == at)
+            return -1;
+        at = up;
+    }
+    return qint64(v.f_bavail) * qint64(v.f_frsize);
 }
 
 } // namespace platform

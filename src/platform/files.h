@@ -334,5 +334,8 @@ int folderWriteError(const QString& folder);
 bool keepsTimes(const QString& folder);
 // Whether the two files hold the same bytes (false when either cannot be read).
 bool sameContent(const QString& a, const QString& b);
+// The bytes an unprivileged writer may still put on the disk that holds `path` (or its nearest
+// existing parent); -1 when that cannot be told.
+qint64 freeBytes(const QString& path);
 
 } // namespace platform

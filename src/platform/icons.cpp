@@ -1,5 +1,6 @@
 #include "platform/icons.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -126,7 +127,20 @@ QPixmap picture(Picture p, int size) {
     f.setBold(true);
     f.setPixelSize(size * 2 / 3);
     g.setFont(f);
-    g.drawText(QRect(0, 0, size, size), Qt::AlignCenter, look.mark);
+    if (p != Picture::Edit) {
+        g.drawText(QRect(0, 0, size, size), Qt::AlignCenter, look.mark);
+        return pm;
+    }
+    // An "Ä" whose dots a small font would blur away: the letter, and its dots drawn as dots.
+    const QRectF ink = QFontMetricsF(f).tightBoundingRect(QStringLiteral("A"));
+    const qreal dot = std::max<qreal>(2.0, size / 7.0), gap = std::max<qreal>(1.0, size / 16.0);
+    const qreal top = (size - (dot + gap + ink.height())) / 2;
+    const qreal left = (size - ink.width()) / 2;
+    g.drawText(QPointF(left - ink.left(), top + dot + gap - ink.top()), QStringLiteral("A"));
+    g.setPen(Qt::NoPen);
+    g.setBrush(Qt::white);
+    for (const qreal x : {size / 2.0 - ink.width() * 0.24, size / 2.0 + ink.width() * 0.24})
+        g.drawEllipse(QRectF(x - dot / 2, top, dot, dot));
     return pm;
 }
 

@@ -16,8 +16,8 @@ namespace restorelog {
 
 QStringList headerLines(const QDateTime& start, const QString& jobName) {
     QStringList lines{QString(),
-                      QStringLiteral("Återställning utförd ") + platform::dateText(start) +
-                          QStringLiteral("  ") + start.toString(QStringLiteral("HH:mm")),
+                      QStringLiteral("Återställning utförd ") + platform::dateText(start) + QLatin1Char(' ') +
+                          start.toString(QStringLiteral("HH:mm")),
                       QString()};
     if (!jobName.isEmpty())
         lines << QStringLiteral("Filer återställda från jobb ") + jobName.toUpper();
@@ -32,7 +32,7 @@ QStringList summaryLines(const QDateTime& start, const QDateTime& end, const Tot
     QStringList lines{
         QString(),
         QString(),
-        QStringLiteral("Backup startade kl. ") + platform::timeText(start) +
+        QStringLiteral("Återställning startade kl. ") + platform::timeText(start) +
             QStringLiteral(", slutade kl. ") + platform::timeText(end),
         QStringLiteral("Tidsåtgång: ") + elapsedText(start.secsTo(end)),
         QString(),

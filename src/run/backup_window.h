@@ -243,7 +243,7 @@ class frmutförbackup : public QWidget, public RunServices {
     // Result windows of the reporting: the popup after a scheduled run, the leftover list, the
     // simulation result window and the result dialog; each returns when its window is closed.
     // `detail`: what failed, when the run can name it.
-    void visa_popup_schema(const QString& detail = {});
+    void visa_popup_schema(const QString& detail = {}, bool notStarted = false);
     void visa_syncfilermappar(const QDateTime& start);
     void spara_syncschemalista_till_fil(const QDateTime& start);
     void visa_simulerad_backup();

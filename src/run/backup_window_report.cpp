@@ -246,7 +246,7 @@ void frmutförbackup::visa_procent(bool show) {
     }
 }
 
-void frmutförbackup::visa_popup_schema(const QString& detail) {
+void frmutförbackup::visa_popup_schema(const QString& detail, bool notStarted) {
     const bool errors = engine().imgerr;
     const bool stopped = runStopped();
     if (errors ? !runstatus::setting("chkschemapopupfel")
@@ -255,7 +255,10 @@ void frmutförbackup::visa_popup_schema(const QString& detail) {
     frmbackupfel* f = program().form<frmbackupfel>();
     // A stop without errors is told where a run without errors would be, never as one done.
     if (errors || stopped)
-        f->showErrors(QString::number(engine().antalfel), detail, stopped);
+        f->showErrors(QString::number(engine().antalfel), detail,
+                      notStarted ? frmbackupfel::End::NotStarted
+                      : stopped  ? frmbackupfel::End::Stopped
+                                 : frmbackupfel::End::Errors);
     else
         f->showSuccess(engine().kopierade_totalt, simulating());
     f->show();
@@ -311,9 +314,8 @@ void frmutförbackup::visa_simulerad_backup() {
     s->Label1->setText(info);
     s->cmdkopieraalla->setText(QStringLiteral("Backup alla"));
     s->cmdkopieramarkerad->setText(QStringLiteral("Backup markerade"));
-    s->lblinfo->setText(QString::number(s->List1->count()) + QStringLiteral(" fil(er) kan kopieras. ") +
-                        QString::number(engine().nya_totalt) + QStringLiteral(" ny(a), ") +
-                        QString::number(engine().ändrade_totalt) + QStringLiteral(" ändrad(e)."));
+    s->lblinfo->setText(
+        frmsimuleradbackup::infoText(s->List1->count(), engine().nya_totalt, engine().ändrade_totalt));
     program().dialogs.showModal(s);
 }
 

@@ -117,7 +117,9 @@ class WindowRunView : public RunView {
         klar->lblinfo->setText(result);
         klar->Text1->setPlainText(rows.join(QLatin1Char('\n')));
     }
-    void showSchedulePopup(const QString& detail) override { w_.visa_popup_schema(detail); }
+    void showSchedulePopup(const QString& detail, bool notStarted) override {
+        w_.visa_popup_schema(detail, notStarted);
+    }
     void showLeftovers(const QDateTime& start) override { w_.visa_syncfilermappar(start); }
     void saveLeftoverList(const QDateTime& start) override { w_.spara_syncschemalista_till_fil(start); }
     void showSimulation() override { w_.visa_simulerad_backup(); }

@@ -100,6 +100,19 @@ QString fileDisplayText(int k, int n, const QString& fileName, qint64 bytes) {
            QStringLiteral(" MB) ") + fileName;
 }
 
+QString diskFullText(const QString& backupFolder, qint64 freeBytes) {
+    QString free;
+    if (freeBytes >= 0) {
+        const double mb = megabytes(freeBytes);
+        free = mb >= 1000 ? platform::Format(mb / 1000, QStringLiteral("0.00")) + QStringLiteral(" GB")
+                          : platform::Format(mb, QStringLiteral("0.00")) + QStringLiteral(" MB");
+        free = QStringLiteral(" (") + free + QStringLiteral(" ledigt)");
+    }
+    return QStringLiteral("Körningen avbröts. Disken med backupmappen \"") +
+           platform::withoutTrailingSeparator(backupFolder) + QStringLiteral("\" är full") + free +
+           QStringLiteral(". Frigör utrymme på disken eller välj en annan backupmapp för jobbet.");
+}
+
 QString percentText(long done, long total) {
     if (total <= 0)
         total = 1;
@@ -166,8 +179,6 @@ namespace {
 const QString kLog = QStringLiteral("log.txt");
 const QString kLogErr = QStringLiteral("log_err.txt");
 const QString kLogEx = QStringLiteral("log_ex.txt");
-const QString kDiskFull =
-    QStringLiteral("Körningen avbröts. Det finns inte tillräckligt ledigt utrymme på enheten!");
 constexpr double kDialogCopyMb = 50.0;
 // New files whose copies may go on while the engine goes ahead to the next files, and their
 // bytes: a cancel waits for no more than these, and a big file is copied before the engine goes on.
@@ -598,10 +609,13 @@ void BackupEngine::handleCopyError(const RunError& e, const QString& source, con
     progress_.busy(false);
     const QString job = QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';
     if (e.number == 61) {
-        progress_.windowLog(QStringLiteral(" ") + kDiskFull);
-        progress_.message(61, QStringLiteral("FEL! ") + kDiskFull, QStringLiteral("Utför backup, file_copy"));
+        const QString backup = program().job().txtbackupmapp;
+        const QString full = diskFullText(backup, platform::freeBytes(backup));
+        progress_.windowLog(QStringLiteral(" ") + full);
+        // Said in the user's words: the error number and the procedure's name tell nothing.
+        progress_.message(0, QStringLiteral("FEL! ") + full, QString());
         logLine(kLogErr, QString());
-        logLine(kLogErr, QStringLiteral("FEL: ") + kDiskFull);
+        logLine(kLogErr, QStringLiteral("FEL: ") + full);
         progress_.stopRun();
         fel_i_jobbet = true;
     }

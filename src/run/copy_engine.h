@@ -136,6 +136,9 @@ CopyDecision decideCopy(bool targetExists, qint64 sourceTime, qint64 targetTime)
 CopyDecision decideCopy(qint64 sourceTime, qint64 sourceSize, qint64 targetTime, qint64 targetSize,
                         std::optional<qint64> recordedSourceTime);
 
+// A full disk: which backup folder, what the disk has left (`freeBytes` -1: unknown) and what to
+// do. Without "FEL! ", which the message reporter's line adds.
+QString diskFullText(const QString& backupFolder, qint64 freeBytes);
 // Size in MB: bytes / 1000 / 1000.
 double megabytes(qint64 bytes);
 using platform::localeNumber;

@@ -324,8 +324,10 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
     int mapparKvar = 0, filerKvar = 0;
     for (int i = 0; i < List1->count(); ++i)
         (List1->item(i)->text().endsWith('/') ? mapparKvar : filerKvar)++;
-    lblinfo->setText(
-        QStringLiteral("%1 mapp(ar) och %2 fil(er) kan raderas.").arg(mapparKvar).arg(filerKvar));
+    lblinfo->setText(platform::countText(mapparKvar, QStringLiteral("mapp"), QStringLiteral("mappar")) +
+                     QStringLiteral(" och ") +
+                     platform::countText(filerKvar, QStringLiteral("fil"), QStringLiteral("filer")) +
+                     QStringLiteral(" kan raderas."));
     SystemLog& log = program().systemLog();
     if (back > 0)
         log.append(QStringLiteral("Plockade bort ") +

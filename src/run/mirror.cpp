@@ -610,6 +610,11 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                   bool toTrash) {
     SystemLog& log = program().systemLog();
     const QString mark = simulate ? QStringLiteral(" (simulerad) ") : QString();
+    // A simulation deletes nothing: its lines say what a mirror would delete.
+    const QString fileGone = simulate ? QStringLiteral("- Fil som skulle raderas vid spegling: ")
+                                      : QStringLiteral("- Raderad fil för spegling: ");
+    const QString folderGone = simulate ? QStringLiteral("- Mapp som skulle raderas vid spegling: ")
+                                        : QStringLiteral("- Raderad mapp för spegling: ");
     view_->showPanel(true);
     view_->setStatus(QStringLiteral("Laddar mappar från målet..."));
     view_->setCurrentName(targetRoot);
@@ -877,7 +882,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                         ++labelFolders_;
                         ++raderade_mappar;
                         view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
-                        view_->runLog(QStringLiteral("- Raderad mapp för spegling: ") + mark + folder);
+                        view_->runLog(folderGone + folder);
                     }
                 }
             } else if (there == Presence::Present) {
@@ -966,7 +971,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                         ++raderade_filer_jobb;
                         ++labelFiles_;
                         view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
-                        view_->runLog(QStringLiteral("- Raderad fil för spegling: ") + mark + target);
+                        view_->runLog(fileGone + target);
                     }
                     view_->setProgress(double(total - i) / total, (j + 1) / n);
                 }
@@ -1024,7 +1029,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
                 if (done) {
                     ++labelFolders_;
                     ++raderade_mappar;
-                    view_->runLog(QStringLiteral("- Raderad mapp för spegling: ") + mark + folder);
+                    view_->runLog(folderGone + folder);
                 }
                 view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
             }

@@ -311,9 +311,10 @@ void frmbackupfel::showOutcome(bool errors) {
     raise();
 }
 
-void frmbackupfel::showErrors(const QString& errorCount, const QString& detail, bool stopped) {
-    lbltid->setText(stopped ? QStringLiteral("Schemalagd backup avbröts.")
-                            : QStringLiteral("Schemalagd backup slutfördes med fel."));
+void frmbackupfel::showErrors(const QString& errorCount, const QString& detail, End end) {
+    lbltid->setText(end == End::Stopped      ? QStringLiteral("Schemalagd backup avbröts.")
+                    : end == End::NotStarted ? QStringLiteral("Schemalagd backup startade inte.")
+                                             : QStringLiteral("Schemalagd backup slutfördes med fel."));
     lblantalfel->setText(QStringLiteral("Antal fel: ") + errorCount);
     lblorsak->setText(detail);
     // The popup grows to show the whole detail above its buttons.

@@ -90,8 +90,11 @@ class frmbackupfel : public QWidget {
     QPushButton* cmdvisalogg = nullptr;
     QPushButton* Command2 = nullptr;
     QPushButton* Command1 = nullptr;
-    // `detail` names what failed; a stopped run says it was stopped, not that it was done.
-    void showErrors(const QString& errorCount, const QString& detail = {}, bool stopped = false);
+    // How a run with errors ended: a stopped run says it was stopped, one that never began its
+    // first job that it did not start, never that it was done.
+    enum class End { Errors, Stopped, NotStarted };
+    // `detail` names what failed.
+    void showErrors(const QString& errorCount, const QString& detail = {}, End end = End::Errors);
     // A simulated run tells how many files it would have copied.
     void showSuccess(long copied, bool simulated);
     void cmdvisalogg_Click();

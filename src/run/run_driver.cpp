@@ -279,6 +279,8 @@ bool RunDriver::start() {
 
     view_.clearWindowLog();
     e_.resetRun(); // the lists, the error count, imgerr and every copy total
+    // The scheduler panel counts this run's errors, not those of the run queued before it.
+    runstatus::setMainText("lblschema_antalfel", QStringLiteral("0"));
     e_.simKällor.clear();
     e_.simMål.clear();
     e_.simBackupFolders.clear();
@@ -341,20 +343,27 @@ void RunDriver::earlyEnd(bool noneWritable) {
                             : noneWritable ? runlog::unwritableClosing()
                                            : runlog::noJobsClosing();
     const QString why = noneWritable ? unwritableText(QStringLiteral("\r\n")) : QString();
+    // "FEL! ": a run that could not start is an error, and its box shows the error sign. Below -1:
+    // the box only; the program log gets the closing line below, with the cause on one line.
     view_.holdMessage(
-        0,
-        refused        ? QStringLiteral("De jobb du valt kunde inte köras!\r\nSe loggen för orsaken.")
-        : noneWritable ? QStringLiteral("De jobb du valt gick inte att skriva till!\r\n") +
-                             (why.isEmpty() ? QString() : why + QStringLiteral("\r\n\r\n")) +
-                             QStringLiteral("Kontrollera att dina backupmappar är åtkomliga och försök igen.")
-                       : QStringLiteral("Du har inte valt något jobb!"),
+        -2,
+        refused ? QStringLiteral("FEL! De jobb du valt kunde inte köras!\r\nSe loggen för orsaken.")
+        : noneWritable
+            ? QStringLiteral("FEL! De jobb du valt gick inte att skriva till!\r\n") +
+                  (why.isEmpty() ? QString() : why + QStringLiteral("\r\n\r\n")) +
+                  QStringLiteral("Kontrollera att dina backupmappar är åtkomliga och försök igen.")
+            : QStringLiteral("Du har inte valt något jobb!\r\nMarkera jobbet i listan och försök igen."),
         QString());
+    // A run by hand that never started leaves the last run's log and the saved logs alone; an
+    // unattended one has nobody to tell but its logs.
+    const bool logged = plan().kind != RunKind::ByHand || noneWritable;
     try {
         QStringList lines;
         if (noneWritable)
             lines = e_.listsaknadenhet;
         lines << closing;
-        appendLog(lines);
+        if (logged)
+            appendLog(lines);
         // Nothing was backed up: the log says so, and why, from its first line on.
         if (noneWritable) {
             const runlog::RunMode mode = logMode(plan());
@@ -363,7 +372,7 @@ void RunDriver::earlyEnd(bool noneWritable) {
         }
     } catch (const platform::RunError&) {
     }
-    systemLog(closing);
+    systemLog(why.isEmpty() ? closing : closing + QLatin1Char(' ') + unwritableText(QStringLiteral(" ")));
     runstatus::systemLogSeparator(false);
     runlog::SavedLogFacts facts;
     // The jobs chosen, which the test write left out: a single one is named.
@@ -372,7 +381,7 @@ void RunDriver::earlyEnd(bool noneWritable) {
         facts.jobName = view_.jobText(chosen_.first());
     facts.errors = 1;
     facts.notRun = noneWritable;
-    const QString savedLog = view_.saveRunLog(startStamp_, facts);
+    const QString savedLog = logged ? view_.saveRunLog(startStamp_, facts) : QString();
     if (plan().kind == RunKind::Scheduled) {
         mainWindow().addSchedulerLogEntry(
             startDate_ + QLatin1Char(' ') + startTime_ +
@@ -384,7 +393,7 @@ void RunDriver::earlyEnd(bool noneWritable) {
             runstatus::setTray(runstatus::Tray::Error);
             runstatus::setTrayTag(QStringLiteral("err"));
             if (runstatus::setting("chkschemapopupfel"))
-                view_.showSchedulePopup(unwritableText(QStringLiteral("\n")));
+                view_.showSchedulePopup(unwritableText(QStringLiteral("\n")), true);
         }
     }
     if (noneWritable) {
@@ -498,7 +507,9 @@ bool RunDriver::jobPass() {
                                     e);
                 }
             }
-            writeLastRun(jobStart);
+            // A simulation is no backup: the old-backup warning still counts from the last real one.
+            if (!plan().simulate)
+                writeLastRun(jobStart);
             jobEnd(i, jobName);
         }
     }

@@ -40,8 +40,7 @@ QString headerPrefixes(const RunMode& mode) {
 } // namespace
 
 QString headerLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
-    return headerPrefixes(mode) + QStringLiteral("Backup utförd ") + startDate + QStringLiteral("  ") +
-           startTime;
+    return headerPrefixes(mode) + QStringLiteral("Backup utförd ") + startDate + QLatin1Char(' ') + startTime;
 }
 
 QString stoppedHeaderLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
@@ -51,7 +50,7 @@ QString stoppedHeaderLine(const RunMode& mode, const QString& startDate, const Q
 
 QString notRunHeaderLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
     return headerPrefixes(mode) + QStringLiteral("Backup kunde inte utföras ") + startDate +
-           QStringLiteral("  ") + startTime;
+           QLatin1Char(' ') + startTime;
 }
 
 void replaceHeader(const QString& folder, const QString& header, const QString& replacement,
@@ -99,6 +98,13 @@ QString lastRunText(const QStringList& firstLines, const QStringList& lastLines)
     while (last >= 0 && (lastLines[last].isEmpty() || lastLines[last] == noJobsClosing()))
         --last;
     QString header = firstLines[1];
+    // A restore, a folder synchronisation or a simulation writes the same log but is no backup.
+    const bool backup = !header.contains(QStringLiteral("Simulerad ")) &&
+                        (header.contains(QStringLiteral("Backup utförd ")) ||
+                         header.contains(QStringLiteral("Backup avbröts ")) ||
+                         header.contains(QStringLiteral("Backup kunde inte utföras ")));
+    if (!backup)
+        return {};
     if (last >= 0 && (lastLines[last] == refusedClosing() || lastLines[last] == unwritableClosing()))
         header.replace(QStringLiteral("Backup utförd "), QStringLiteral("Backup kunde inte utföras "));
     return header;

@@ -40,7 +40,7 @@ QString unwritableClosing();
 QString noJobsClosing();
 // What the main window's last-run line tells of log.txt, given its first lines and its last ones:
 // the run's header line, which says "kunde inte utföras" for a run that ended before its first
-// job. Throws RunError 62 when the log has no header line.
+// job; empty when the log is not a backup's. Throws RunError 62 when the log has no header line.
 QString lastRunText(const QStringList& firstLines, const QStringList& lastLines);
 
 // Starts log.txt with its three header lines and leaves log_err.txt holding one empty line.

@@ -102,11 +102,12 @@ class RunView {
     virtual void loadResult(bool /*errors*/, bool /*stopped*/, const QString& /*result*/,
                             const QStringList& /*rows*/) {}
     // Result windows; each returns when it is closed.
-    virtual void showSchedulePopup(const QString& /*detail*/ = {}) {} // visa_popup_schema
-    virtual void showLeftovers(const QDateTime& /*start*/) {}         // visa_syncfilermappar
-    virtual void saveLeftoverList(const QDateTime& /*start*/) {}      // spara_syncschemalista_till_fil
-    virtual void showSimulation() {}                                  // visa_simulerad_backup
-    virtual void showResult() {}                                      // visa_klarbackup
+    // visa_popup_schema; `notStarted`: the run ended before its first job.
+    virtual void showSchedulePopup(const QString& /*detail*/ = {}, bool /*notStarted*/ = false) {}
+    virtual void showLeftovers(const QDateTime& /*start*/) {}    // visa_syncfilermappar
+    virtual void saveLeftoverList(const QDateTime& /*start*/) {} // spara_syncschemalista_till_fil
+    virtual void showSimulation() {}                             // visa_simulerad_backup
+    virtual void showResult() {}                                 // visa_klarbackup
     // The chosen job's summary read again.
     virtual void refreshJobSummary() {}
     // An unattended run leaves no window behind: the result windows and the window go.

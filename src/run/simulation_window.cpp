@@ -13,6 +13,7 @@
 #include "platform/textfile.h"
 #include "platform/vb.h"
 #include "platform/widgets.h"
+#include "run/copy_engine.h"
 #include "run/copy_step.h"
 #include "run/run_status.h"
 
@@ -365,13 +366,11 @@ void frmsimuleradbackup::cmdkopieramarkerad_Click() {
         // A full disk ends the pass.
         auto failed = [&](const platform::RunError& e) {
             if (e.number == 61) {
-                Module1::logga_meddelande(
-                    e, -1,
-                    QStringLiteral(
-                        "FEL! Körningen avbröts. Det finns inte tillräckligt ledigt utrymme på enheten!"),
-                    QStringLiteral("Utför backup, file_copy, simulerad logg"));
-                addLog(QStringLiteral(
-                    "FEL: Körningen avbröts. Det finns inte tillräckligt ledigt utrymme på enheten!"));
+                const Own* own = ownFolders(target);
+                const QString backup = own ? own->folders.root() : platform::parentPath(target);
+                const QString full = diskFullText(backup, platform::freeBytes(backup));
+                Module1::logga_meddelande(0, -1, QStringLiteral("FEL! ") + full, QString());
+                addLog(QStringLiteral("FEL: ") + full);
                 stop = true;
             }
             countError();
@@ -510,10 +509,15 @@ void frmsimuleradbackup::countLeft() {
     int nyaKvar = 0, ändradeKvar = 0;
     for (int i = 0; i < List1->count(); ++i)
         (List1->item(i)->text().startsWith(QLatin1String("+ ")) ? nyaKvar : ändradeKvar)++;
-    lblinfo->setText(QStringLiteral("%1 fil(er) kan kopieras. %2 ny(a), %3 ändrad(e).")
-                         .arg(List1->count())
-                         .arg(nyaKvar)
-                         .arg(ändradeKvar));
+    lblinfo->setText(infoText(List1->count(), nyaKvar, ändradeKvar));
+}
+
+QString frmsimuleradbackup::infoText(long long files, long long nya, long long ändrade) {
+    return platform::countText(files, QStringLiteral("fil"), QStringLiteral("filer")) +
+           QStringLiteral(" kan kopieras. ") +
+           platform::countText(nya, QStringLiteral("ny"), QStringLiteral("nya")) + QStringLiteral(", ") +
+           platform::countText(ändrade, QStringLiteral("ändrad"), QStringLiteral("ändrade")) +
+           QLatin1Char('.');
 }
 
 void frmsimuleradbackup::cmdavbryt_Click() {

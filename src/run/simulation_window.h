@@ -15,6 +15,8 @@ class QPushButton;
 class frmsimuleradbackup : public QWidget {
   public:
     frmsimuleradbackup();
+    // "1 fil kan kopieras. 1 ny, 0 ändrade.": what the list holds, in words that agree with it.
+    static QString infoText(long long files, long long nya, long long ändrade);
 
     QListWidget* List1 = nullptr;
     QStringList List2;

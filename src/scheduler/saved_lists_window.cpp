@@ -148,7 +148,10 @@ void frmschemasync::öppnasyncfilermappar() {
         QStringLiteral("En simulerad spegling ägde rum ") + name +
         QStringLiteral(". Nedan ser du filer och mappar som inte längre finns på originalplatsen "
                        "och därför kan raderas."));
-    QString info = QStringLiteral("%1 mapp(ar) och %2 fil(er) kan raderas.").arg(folders).arg(files);
+    QString info = platform::countText(folders, QStringLiteral("mapp"), QStringLiteral("mappar")) +
+                   QStringLiteral(" och ") +
+                   platform::countText(files, QStringLiteral("fil"), QStringLiteral("filer")) +
+                   QStringLiteral(" kan raderas.");
     if (refused > 0)
         info += QLatin1Char(' ') +
                 platform::countText(refused, QStringLiteral("post"), QStringLiteral("poster")) +

@@ -73,7 +73,12 @@ void frmschema2::connectControls() {
             if (on && !showing_)
                 optunikglobal_Click(i);
         });
-    connect(List1, &QListWidget::itemClicked, this, [this] { List1_Click(); });
+    connect(List1, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
+        // A click picks a job; it never leaves the list with none, which Spara could only refuse.
+        if (List1->selectedItems().isEmpty())
+            item->setSelected(true);
+        List1_Click();
+    });
     for (int i : {0, 1})
         connect(cmdmarkera[i], &QPushButton::clicked, this, [this, i] { cmdmarkera_Click(i); });
     connect(chksync, &QCheckBox::toggled, this, [this] { chksync_Click(); });
@@ -337,8 +342,8 @@ void frmschema2::help_Click(int index) {
     if (!mirror->isEnabled())
         text +=
             QStringLiteral("\r\nDu måste aktivera denna funktion i programmets inställningar innan du kan "
-                           "använda den! Välj ''Alternativ - Inställningar - Spegling - Tillåt att "
-                           "schemalägga med spegling'' för att aktivera, men läs hjälpfilen först!");
+                           "använda den! Välj \"Alternativ - Inställningar - Spegling - Tillåt att "
+                           "schemalägga med spegling\" för att aktivera, men läs hjälpfilen först!");
     message(text);
 }
 
@@ -363,7 +368,7 @@ void frmschema2::spara_multi() {
         message(QStringLiteral("Du har inte angett tiden på rätt sätt."));
         return;
     }
-    // A click on the preselected job unselects it: a save that reaches no job must say so.
+    // "Avmarkera alla" leaves no job: a save that reaches none must say so.
     if (List1->selectedItems().isEmpty()) {
         message(QStringLiteral("Du har inte valt något jobb!"));
         return;

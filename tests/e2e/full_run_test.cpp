@@ -307,9 +307,9 @@ TEST_F(MirrorRun, ASimulatedMirrorDeletesNothingAndSavesTheLeftoverList) {
     EXPECT_TRUE(QFileInfo(dst_ + "/länk").isSymLink());
 
     const QStringList l = log();
-    EXPECT_TRUE(l.contains("- Raderad fil för spegling:  (simulerad) " + dst_ + "/bilder/sol.jpg"))
+    EXPECT_TRUE(l.contains("- Fil som skulle raderas vid spegling: " + dst_ + "/bilder/sol.jpg"))
         << logText().toStdString();
-    EXPECT_TRUE(l.contains("- Raderad mapp för spegling:  (simulerad) " + dst_ + "/tom"));
+    EXPECT_TRUE(l.contains("- Mapp som skulle raderas vid spegling: " + dst_ + "/tom"));
     EXPECT_TRUE(l.contains("Spegling: JA (simulerad)"));
     EXPECT_TRUE(l.contains("Spegling (simulerad):"));
     EXPECT_TRUE(l.contains("Filer och mappar som raderats manuellt från speglingsloggen loggas inte i denna "

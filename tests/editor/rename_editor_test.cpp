@@ -67,26 +67,32 @@ TEST_F(RenameEditor, MovesTheWholeSetAndCarriesTheNewName) {
     EXPECT_EQ(e->cmdbytnamn_Tag, "1");
 }
 
-TEST_F(RenameEditor, RefusedOrCancelledNamesChangeNothing) {
+// A refused name opens the box again with the name as typed; cancelling then changes nothing.
+TEST_F(RenameEditor, ARefusedNameIsOfferedAgainAsTypedAndCancellingChangesNothing) {
     const QStringList before = groupFiles();
     dialogs().expectInput("Välj nytt namn", "");
     e->cmdbytnamn->click();
-    dialogs().expectInput("Välj nytt namn", "Bilder");
-    expectReport("Namnet finns redan!");
-    e->cmdbytnamn->click();
-    dialogs().expectInput("Välj nytt namn", "Musik");
-    expectReport("Namnet finns redan!");
-    e->cmdbytnamn->click();
-    // Not one file name: a separator would put the files elsewhere, a dot would hide the job.
-    dialogs().expectInput("Välj nytt namn", "Semester/2024");
-    expectReport("Namnet för det här jobbet innehåller ett otillåtet tecken.");
-    e->cmdbytnamn->click();
-    for (const QString& hidden : {QString(".dold"), QString("..")}) {
-        dialogs().expectInput("Välj nytt namn", hidden);
-        expectReport("Namnet för det här jobbet får inte börja med en punkt (.), eftersom jobbet då inte "
-                     "skulle visas i jobblistan.");
-        e->cmdbytnamn->click();
+    const struct {
+        QString typed, why;
+    } refused[] = {
+        {"Bilder", "Namnet finns redan!"},
+        {"Musik", "Namnet finns redan!"},
+        // Not one file name: a separator would put the files elsewhere, a dot would hide the job.
+        {"Semester/2024", "Namnet för det här jobbet innehåller ett otillåtet tecken."},
+        {".dold", "Namnet för det här jobbet får inte börja med en punkt (.)"},
+        {"..", "Namnet för det här jobbet får inte börja med en punkt (.)"},
+    };
+    for (const auto& r : refused) {
+        dialogs().expectInput("Välj nytt namn", r.typed);
+        expectReport(r.why);
     }
+    dialogs().expectInput("Välj nytt namn", "");
+    e->cmdbytnamn->click();
+    QStringList offered;
+    for (const auto& call : dialogs().calls())
+        if (call.kind == platform::Dialogs::Kind::Input)
+            offered << call.start;
+    EXPECT_EQ(offered, QStringList({"Bilder", "Bilder", "Bilder", "Musik", "Semester/2024", ".dold", ".."}));
     EXPECT_EQ(groupFiles(), before);
     EXPECT_EQ(e->txtnamn->currentText(), "Bilder");
     EXPECT_TRUE(e->cmdbytnamn_Tag.isEmpty() || e->cmdbytnamn_Tag == "0");

@@ -227,6 +227,7 @@ TEST_F(SavingTest, ANewNameEndingLikeTheCommandLinesMirroringIsRefusedWhenSavedO
     const QStringList before = groupFiles();
     dialogs().expectInput(QStringLiteral("Välj nytt namn"), QStringLiteral("Rapport,2"));
     expectReport(why);
+    dialogs().expectInput(QStringLiteral("Välj nytt namn"), QString()); // offered again, cancelled
     e->cmdbytnamn->click();
     EXPECT_EQ(groupFiles(), before);
 }
@@ -254,6 +255,7 @@ TEST_F(SavingTest, ANameTooLongForTheFilesOfItsSetIsRefusedAndTheLongestOneSaves
     const QStringList before = groupFiles();
     dialogs().expectInput(QStringLiteral("Välj nytt namn"), tooLong);
     expectReport(why);
+    dialogs().expectInput(QStringLiteral("Välj nytt namn"), QString()); // offered again, cancelled
     e->cmdbytnamn->click();
     EXPECT_EQ(groupFiles(), before);
 }
@@ -293,8 +295,10 @@ TEST_F(SavingTest, SavingAndRenamingRefuseTheSameNamesAndSayWhy) {
 
         frmaddmapp* e = validEditor(QStringLiteral("Gammal"));
         dialogs().expectInput(QStringLiteral("Välj nytt namn"), c.name);
-        if (!taken)
+        if (!taken) {
             expectReport(c.why);
+            dialogs().expectInput(QStringLiteral("Välj nytt namn"), QString()); // offered again, cancelled
+        }
         e->cmdbytnamn->click();
         EXPECT_EQ(JobFiles(c.name).exists(), taken);
         EXPECT_EQ(JobFiles(QStringLiteral("Gammal")).exists(), !taken);

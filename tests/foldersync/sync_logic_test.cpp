@@ -29,24 +29,45 @@ TEST_F(SyncLogic, HistoryLinesSkipEmptyPiecesAndASecondLineMayBeMissing) {
     EXPECT_TRUE(h.mapp2.isEmpty());
 }
 
-TEST_F(SyncLogic, ANewFolderGoesOnTopOnceAndTheFileKeepsTwentyOne) {
-    const QStringList list{"/b", "/a"};
-    EXPECT_EQ(withEntry(list, "/c"), QStringList({"/c", "/b", "/a"}));
-    EXPECT_EQ(withEntry(list, "/a"), list);                            // no move to the top
-    EXPECT_EQ(withEntry(list, "/A"), QStringList({"/A", "/b", "/a"})); // letter case counts
-    EXPECT_EQ(withEntry(list, ""), QStringList({"", "/b", "/a"}));     // an empty text too
+TEST_F(SyncLogic, APairGoesOnTopOnceEachFolderKeepsOnePartnerAndTheFileKeepsTwentyOne) {
+    const Histories h{{"/b", "/a"}, {"/B", "/A"}};
+    const struct {
+        QString one, two;
+        QStringList mapp1, mapp2;
+    } cases[] = {
+        {"/c", "/C", {"/c", "/b", "/a"}, {"/C", "/B", "/A"}},
+        {"/a", "/A", {"/b", "/a"}, {"/B", "/A"}},             // a known pair stays where it is
+        {"/a", "/X", {"/a", "/b"}, {"/X", "/B"}},             // a new partner replaces the old
+        {"/b", "/A", {"/b"}, {"/A"}},                         // both older pairs leave
+        {"/A", "/a", {"/A", "/b", "/a"}, {"/a", "/B", "/A"}}, // letter case counts
+        {"", "/C", {"/b", "/a"}, {"/B", "/A"}},               // no pair without two folders
+        {"/c*d", "/C", {"/b", "/a"}, {"/B", "/A"}},           // nor with one the file cannot hold
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.one + " " + c.two).toStdString());
+        const Histories after = withPair(h, c.one, c.two);
+        EXPECT_EQ(after.mapp1, c.mapp1);
+        EXPECT_EQ(after.mapp2, c.mapp2);
+        for (int i = 0; i < after.mapp1.size(); ++i)
+            EXPECT_EQ(partner(after.mapp1, after.mapp2, i), after.mapp2[i]);
+    }
+    // Lists out of step cannot tell their pairs: no partner, and the next pair starts them over.
+    const Histories uneven{{"/b", "/a"}, {"/B"}};
+    EXPECT_EQ(partner(uneven.mapp1, uneven.mapp2, 0), "");
+    EXPECT_EQ(withPair(uneven, "/c", "/C").mapp1, QStringList{"/c"});
 
-    QStringList many;
-    for (int i = 0; i < 25; ++i)
+    QStringList many, others;
+    for (int i = 0; i < 25; ++i) {
         many << QStringLiteral("/m%1").arg(i);
-    writeHistories(ini(), {withEntry(many, ""), {"/z"}});
+        others << QStringLiteral("/n%1").arg(i);
+    }
+    writeHistories(ini(), {many, others});
     const QStringList lines = testutil::readLines(ini());
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_TRUE(lines[0].startsWith("*/m0*/m1*"));
+    EXPECT_TRUE(lines[0].startsWith("/m0*/m1*"));
     EXPECT_EQ(lines[0].count('*'), 21);
-    EXPECT_EQ(lines[1], "/z*");
-    // Reading skips the empty piece, so the window offers the 20 folders saved after it.
-    EXPECT_EQ(readHistories(ini()).mapp1, many.mid(0, 20));
+    EXPECT_EQ(readHistories(ini()).mapp1, many.mid(0, 21));
+    EXPECT_EQ(readHistories(ini()).mapp2, others.mid(0, 21));
     EXPECT_EQ(text(ini()).right(2), "\r\n");
 }
 
@@ -113,7 +134,7 @@ TEST_F(SyncLogic, TheLogStartsWithItsHeaderAndIsSavedUnderItsName) {
     testutil::writeLines(path("log_err.txt"), {"", "FEL: gammalt"});
     const QDateTime t(QDate(2024, 5, 1), QTime(9, 5, 7));
     startLog(programDir_.path(), t);
-    EXPECT_EQ(text(path("log.txt")), "\r\nMappsynkronisering utförd 2024-05-01  09:05\r\n\r\n");
+    EXPECT_EQ(text(path("log.txt")), "\r\nMappsynkronisering utförd 2024-05-01 09:05\r\n\r\n");
     EXPECT_EQ(text(path("log_err.txt")), "\r\n");
 
     const QString saved = saveLog(programDir_.path(), t, 1, 0.5, 0);

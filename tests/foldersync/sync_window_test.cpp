@@ -117,6 +117,38 @@ TEST_F(SyncWindow, EveryControlHasANameInEachLook) {
     w->hide();
 }
 
+// Choosing one folder of a pair from its history brings its partner; a run with the wrong
+// partner would overwrite one folder's files with another's.
+TEST_F(SyncWindow, AFolderChosenFromAHistoryBringsThePartnerItWasUsedWith) {
+    const QString jobb = work("Jobb"), jobbUsb = work("JobbUSB"), privat = work("Privat"),
+                  privatUsb = work("PrivatUSB");
+    for (const QString& f : {jobb, jobbUsb, privat, privatUsb})
+        testutil::makeDir(f);
+    for (const auto& [one, two] : {std::pair{jobb, jobbUsb}, std::pair{privat, privatUsb}}) {
+        folders(one, two);
+        win()->cmdkör->click();
+    }
+    restartProgram();
+    frmmappsync* w = win();
+    const auto choose = [](QComboBox* field, const QString& text) {
+        const int i = field->findText(text);
+        ASSERT_GE(i, 0) << text.toStdString();
+        field->setCurrentIndex(i);
+        emit field->activated(i); // as the drop-down's list reports a click on an entry
+    };
+    EXPECT_EQ(w->txtmapp2->currentText(), privatUsb);
+    choose(w->txtmapp1, jobb);
+    EXPECT_EQ(w->txtmapp2->currentText(), jobbUsb);
+    choose(w->txtmapp2, privatUsb);
+    EXPECT_EQ(w->txtmapp1->currentText(), privat);
+
+    // A file an earlier version wrote out of step tells no pairs: the other field is left empty.
+    testutil::writeLines(path("setup_synkmappar.ini"), {jobb + "*" + privat + "*", jobbUsb + "*"});
+    restartProgram();
+    choose(win()->txtmapp1, privat);
+    EXPECT_EQ(win()->txtmapp2->currentText(), "");
+}
+
 TEST_F(SyncWindow, WithoutADirectionOnlyTheMessageIsShown) {
     testutil::writeLines(path("log.txt"), {"förra körningen"});
     folders(a, b);
@@ -128,12 +160,12 @@ TEST_F(SyncWindow, WithoutADirectionOnlyTheMessageIsShown) {
     EXPECT_EQ(log(), QStringList({"förra körningen"}));
 }
 
-TEST_F(SyncWindow, AnEmptyFolderFieldSavesTheHistoriesButStartsNoRun) {
+TEST_F(SyncWindow, AnEmptyFolderFieldMakesNoPairAndStartsNoRun) {
     testutil::writeLines(path("setup_synkmappar.ini"), {"", "/b*"});
     folders(a, "");
     win()->cmdkör->click();
-    EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({a + "*", "*/b*"}));
-    EXPECT_EQ(log(), QStringList({"", "Mappsynkronisering utförd 2024-03-01  12:00", ""}));
+    EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({"", "/b*"}));
+    EXPECT_EQ(log(), QStringList({"", "Mappsynkronisering utförd 2024-03-01 12:00", ""}));
     EXPECT_FALSE(syslog().contains("Startade mappsynkronisering."));
     EXPECT_FALSE(QDir(a).exists());
     expectIdleLook();
@@ -148,7 +180,7 @@ TEST_F(SyncWindow, ARunEndsWithItsSummaryTheLogViewAndASavedCopy) {
     EXPECT_EQ(testutil::readBytes(b + "/ett.txt"), "1");
     EXPECT_EQ(testutil::readBytes(a + "/två.txt"), "22");
     const QStringList lines = log();
-    EXPECT_EQ(lines.mid(0, 5), QStringList({"", "Mappsynkronisering utförd 2024-03-01  12:00", "",
+    EXPECT_EQ(lines.mid(0, 5), QStringList({"", "Mappsynkronisering utförd 2024-03-01 12:00", "",
                                             "+ " + b + "/ett.txt", "+ " + a + "/två.txt"}));
     EXPECT_EQ(lines.mid(6),
               QStringList({"", "Mappsynkronisering klar.", "2 filer kopierades.", "", "",
@@ -247,7 +279,7 @@ TEST_F(SyncWindow, ASimulatedRunShowsWhatCouldBeCopiedAndChangesNothing) {
     win()->chksimulera->setChecked(true);
     dialogs().expectWindow("frmsimuleradbackup", [&](QWidget* widget) {
         auto* s = static_cast<frmsimuleradbackup*>(widget);
-        EXPECT_EQ(s->lblinfo->text(), "2 fil(er) kan kopieras. 1 ny(a), 1 ändrad(e).");
+        EXPECT_EQ(s->lblinfo->text(), "2 filer kan kopieras. 1 ny, 1 ändrad.");
         ASSERT_EQ(s->List1->count(), 2);
         EXPECT_EQ(s->List1->item(0)->text(), "+ " + a + "/x/ny.txt");
         EXPECT_EQ(s->List2, QStringList({"+ " + b + "/x/ny.txt", b + "/ändrad.txt"}));
@@ -474,10 +506,10 @@ TEST_F(SyncWindow, AFolderNameTheHistoryCannotHoldIsLeftOutOfIt) {
         win()->chkfrånsökväg2->setChecked(false);
         win()->cmdkör->click();
         EXPECT_TRUE(QFile::exists(b + "/" + file)); // the run itself goes on
-        EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({"", b + "*"}));
+        EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({"", ""}));
         restartProgram();
         EXPECT_EQ(win()->txtmapp1->currentText(), "");
-        EXPECT_EQ(win()->txtmapp2->currentText(), b);
+        EXPECT_EQ(win()->txtmapp2->currentText(), "");
     }
 }
 
@@ -491,8 +523,7 @@ TEST_F(SyncWindow, ASimulatedRunIsMarkedSimulatedAndItsLogsSayWhatWouldBeCopied)
     win()->chksimulera->setChecked(true);
     dialogs().expectWindow("frmsimuleradbackup", [](QWidget*) {});
     win()->cmdkör->click();
-    EXPECT_EQ(log().mid(0, 3),
-              QStringList({"", "Simulerad Mappsynkronisering utförd 2024-03-01  12:00", ""}));
+    EXPECT_EQ(log().mid(0, 3), QStringList({"", "Simulerad Mappsynkronisering utförd 2024-03-01 12:00", ""}));
     const QString saved =
         "log 2024-03-01 12.00.00 Simulerad Mappsynkronisering. 1 fil skulle kopieras. 0,00 MB.txt";
     ASSERT_EQ(savedLogs(), QStringList({saved}));

@@ -39,7 +39,7 @@ TEST_F(StartupTest, FreshFolderGetsListorAndTheStartLine) {
     const QString log = m->txtsyslogg->toPlainText();
     EXPECT_TRUE(log.startsWith("2026-03-04 05:06:07  Uppstart av Tamrel Backup version 7.0.0"))
         << log.toStdString();
-    EXPECT_TRUE(log.contains("Skapade mappen \\Listor"));
+    EXPECT_TRUE(log.contains("Skapade mappen " + path("Listor"))) << log.toStdString();
     EXPECT_EQ(m->windowTitle(), "Tamrel Backup");
     EXPECT_TRUE(m->TrayIcon1->inTray());
     EXPECT_EQ(m->TrayIcon1->toolTip(), "Tamrel Backup");

@@ -3,6 +3,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <vector>
@@ -51,5 +52,35 @@ TEST(Icons, EveryPictureShowsAMarkAndNoTwoLookAlike) {
         for (const QImage& other : seen)
             EXPECT_NE(image, other);
         seen.push_back(image);
+    }
+}
+
+// The rename button's picture is an "Ä", as the help says: its two dots show at every size a
+// button uses, apart from each other and inside the picture.
+TEST(Icons, TheRenamePictureShowsTheDotsOfItsLetter) {
+    for (int size : {16, 20, 24, 32}) {
+        SCOPED_TRACE(size);
+        const QImage image =
+            platform::picture(Picture::Edit, size).toImage().convertToFormat(QImage::Format_ARGB32);
+        const auto light = [&](int x, int y) {
+            const QRgb c = image.pixel(x, y);
+            return qAlpha(c) == 255 && qRed(c) > 225 && qGreen(c) > 225 && qBlue(c) > 225;
+        };
+        int top = -1;
+        for (int y = 0; y < size && top < 0; ++y)
+            for (int x = 0; x < size; ++x)
+                if (light(x, y))
+                    top = y;
+        ASSERT_GT(top, 0) << "no mark, or one cut off at the top";
+        // Two separate runs of light pixels in the dots' rows.
+        int bestRuns = 0;
+        for (int y = top; y < top + std::max(2, size / 8); ++y) {
+            int runs = 0;
+            for (int x = 0; x < size; ++x)
+                if (light(x, y) && (x == 0 || !light(x - 1, y)))
+                    ++runs;
+            bestRuns = std::max(bestRuns, runs);
+        }
+        EXPECT_GE(bestRuns, 2);
     }
 }

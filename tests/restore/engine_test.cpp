@@ -265,14 +265,14 @@ TEST_F(CopyBackTest, EveryMarkedFileComesBackWithItsBytesTimeAndModeAndTheLogSay
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(testutil::treeFiles(src_), QStringList({"a.txt", "sub/b.txt", "sub/c.txt"}));
 
-    const QByteArray expected = QStringLiteral("\r\nÅterställning utförd 2024-05-01  14:03\r\n\r\n"
+    const QByteArray expected = QStringLiteral("\r\nÅterställning utförd 2024-05-01 14:03\r\n\r\n"
                                                "Filer återställda från jobb DOKUMENT\r\n"
                                                "%1/a.txt\r\n"
                                                "Skapad mapp: %1/sub/\r\n"
                                                "+ %1/sub/c.txt\r\n"
                                                "+ %1/sub/b.txt\r\n"
                                                "\r\n\r\n"
-                                               "Backup startade kl. 14:03:27, slutade kl. 14:03:27\r\n"
+                                               "Återställning startade kl. 14:03:27, slutade kl. 14:03:27\r\n"
                                                "Tidsåtgång: 00:00:00\r\n\r\n"
                                                "Sammanställning:\r\n"
                                                "  3 filer återställdes totalt\r\n"

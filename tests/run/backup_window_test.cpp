@@ -1,6 +1,7 @@
 #include "run/backup_window.h"
 #include "support/fixture.h"
 
+#include "core/error_dialog.h"
 #include "flow_support.h"
 #include "mainwindow/main_window.h"
 #include "platform/accessibility.h"
@@ -239,22 +240,38 @@ TEST_F(BackupWindow, LayoutKeepsTheMinimumAndSharesTheWidth) {
     EXPECT_EQ(w->lblprocent3->text(), "");
 }
 
-TEST_F(BackupWindow, ARunWithNothingSelectedEndsAtOnceAndSavesALogWithOneError) {
-    testutil::writeLines(path("log.txt"), {"", "Backup utförd 2024-01-01  10:00:00"});
-    auto* w = win();
-    w->show();
-    fillJobs({"A", "B"});
-    dialogs().expectWindow("frmerror");
-    w->cmdkörbackup_Click();
-    EXPECT_EQ(testutil::readLines(path("log.txt")),
-              QStringList({"", "Backup utförd 2024-01-01  10:00:00",
-                           "Inga jobb valda för backup. Avslutar körningen."}));
-    EXPECT_TRUE(w->cmdkörbackup->isEnabled());
-    EXPECT_TRUE(w->runHadErrors());
-    const QStringList saved = QDir(path("Sparade loggar")).entryList(QDir::Files);
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_TRUE(saved[0].endsWith("Backup av 0 jobb. 0 filer av 0 kopierades. 0,00 MB. 1 fel!.txt"));
-    EXPECT_TRUE(syslog().endsWith(QString(47, '*')));
+// By hand the user is told what to do and the last run's logs stay as they were; a scheduled
+// run has nobody to tell but its logs.
+TEST_F(BackupWindow, ARunWithNothingSelectedEndsAtOnceAndOnlyAnUnattendedOneIsLogged) {
+    const QStringList before{"", "Backup utförd 2024-01-01 10:00:00"};
+    for (const bool scheduled : {false, true}) {
+        SCOPED_TRACE(scheduled ? "schemalagd" : "för hand");
+        testutil::writeLines(path("log.txt"), before);
+        QDir(path("Sparade loggar")).removeRecursively();
+        auto* w = win();
+        w->show();
+        fillJobs({"A", "B"});
+        if (scheduled) {
+            w->schema();
+        } else {
+            dialogs().expectWindow("frmerror", [](QWidget* d) {
+                EXPECT_TRUE(static_cast<frmerror*>(d)->lblfel->toPlainText().contains(
+                    "Du har inte valt något jobb!\nMarkera jobbet i listan"));
+            });
+            w->cmdkörbackup_Click();
+        }
+        EXPECT_EQ(testutil::readLines(path("log.txt")),
+                  scheduled ? before + QStringList{"Inga jobb valda för backup. Avslutar körningen."}
+                            : before);
+        EXPECT_TRUE(w->cmdkörbackup->isEnabled());
+        EXPECT_TRUE(w->runHadErrors());
+        const QStringList saved = QDir(path("Sparade loggar")).entryList(QDir::Files);
+        ASSERT_EQ(saved.size(), scheduled ? 1 : 0);
+        if (scheduled) {
+            EXPECT_TRUE(saved[0].endsWith("Backup av 0 jobb. 0 filer av 0 kopierades. 0,00 MB. 1 fel!.txt"));
+        }
+        EXPECT_TRUE(syslog().endsWith(QString(47, '*')));
+    }
 }
 
 TEST_F(BackupWindow, ClickingAJobShowsItsSummaryButNotDuringARun) {

@@ -238,13 +238,14 @@ TEST_F(CopyRuleTest, AFullDiskStopsTheRunAndLeavesTheOldTargetWhole) {
     EXPECT_TRUE(progress.stop);
     EXPECT_EQ(readBytes(dst + "/b.txt"), "gammalt b");
     EXPECT_EQ(testutil::treeFiles(dst), QStringList({"a.txt", "b.txt"})); // c.txt never started
-    EXPECT_EQ(
-        log("log_err.txt"),
-        QStringList({"", "FEL: Körningen avbröts. Det finns inte tillräckligt ledigt utrymme på enheten!", "",
-                     "FEL: Felkod 61 Disken är full (Jobb: Jobb)", "Från: " + src + "/b.txt",
-                     "Till: " + dst + "/b.txt"}));
-    EXPECT_EQ(progress.windowLines.first(),
-              " Körningen avbröts. Det finns inte tillräckligt ledigt utrymme på enheten!");
+    const QStringList err = log("log_err.txt");
+    const QString full = "Körningen avbröts. Disken med backupmappen \"" +
+                         platform::withoutTrailingSeparator(program().job().txtbackupmapp) + "\" är full (";
+    ASSERT_EQ(err.size(), 6);
+    EXPECT_TRUE(err[1].startsWith("FEL: " + full)) << err[1].toStdString();
+    EXPECT_EQ(err.mid(2), QStringList({"", "FEL: Felkod 61 Disken är full (Jobb: Jobb)",
+                                       "Från: " + src + "/b.txt", "Till: " + dst + "/b.txt"}));
+    EXPECT_TRUE(progress.windowLines.first().startsWith(" " + full));
     EXPECT_EQ(engine->misslyckade_totalt, 1);
     EXPECT_EQ(engine->kopierade_totalt, 1);
     EXPECT_TRUE(engine->fel_i_jobbet);

@@ -2,10 +2,12 @@
 // backup folder, a source folder whose own disk is not mounted.
 #include "flow_support.h"
 
+#include "core/error_dialog.h"
 #include "platform/paths.h"
 #include "support/mounted.h"
 
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <memory>
 
 namespace {
@@ -147,6 +149,38 @@ TEST_F(DisksFlow, AListedFolderWhoseDiskIsNotMountedKeepsItsBackup) {
             }
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// A backup disk that fills up: the message says which backup folder, what the disk has left and
+// what to do, in words and not as an error number and a procedure's name.
+TEST_F(DisksFlow, AFullBackupDiskIsNamedWithItsFreeSpaceAndWhatToDo) {
+    if (::mount("none", QFile::encodeName(dst_).constData(), "tmpfs", 0, "size=64k") != 0)
+        GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
+    struct Unmount {
+        QString at;
+        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
+    } unmount{dst_};
+    testutil::writeFile(src_ + "/stor.bin", QByteArray(1 << 20, 'x'), old_);
+    testutil::writeJob(path("Listor"), job("Jobb"));
+    frmutförbackup* w = openBackupWindow("Jobb");
+    QString shown;
+    dialogs().expectWindow("frmerror",
+                           [&](QWidget* d) { shown = static_cast<frmerror*>(d)->lblfel->toPlainText(); });
+    dialogs().expectWindow("frmklarbackup");
+    w->cmdkörbackup->click();
+    EXPECT_TRUE(
+        shown.startsWith("FEL! Körningen avbröts. Disken med backupmappen \"" + dst_ + "\" är full (0,"))
+        << shown.toStdString();
+    EXPECT_TRUE(
+        shown.endsWith(" MB ledigt). Frigör utrymme på disken eller välj en annan backupmapp för jobbet."))
+        << shown.toStdString();
+    EXPECT_FALSE(shown.contains("[61]") || shown.contains("Plats:")) << shown.toStdString();
+    EXPECT_TRUE(log().contains("FEL: " + shown.mid(5))) << logText().toStdString();
+    EXPECT_FALSE(QFile::exists(target("stor.bin")));
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST_F(SimulatedFlow, TheSimulationWindowCopiesWhatTheUserMarksAndItsBlockIsInTh
         EXPECT_EQ(testutil::readBytes(target("ändrad.txt")), QByteArray("gammalt"));
         ASSERT_EQ(s->List1->count(), 2);
         EXPECT_EQ(s->windowTitle(), "Simulerad backup");
-        EXPECT_EQ(s->lblinfo->text(), "2 fil(er) kan kopieras. 1 ny(a), 1 ändrad(e).");
+        EXPECT_EQ(s->lblinfo->text(), "2 filer kan kopieras. 1 ny, 1 ändrad.");
         const auto marked = s->List1->findItems("+ " + src_ + "/ny.txt", Qt::MatchExactly);
         ASSERT_EQ(marked.size(), 1);
         marked[0]->setSelected(true);
@@ -218,9 +218,9 @@ TEST_F(MirrorFlow, ASimulatedMirrorListsLeftoversAndMarkedOnesGoToTheTrash) {
     EXPECT_EQ(testutil::treeFiles(src_), QStringList{"kvar.txt"});
 
     const QStringList l = log();
-    EXPECT_TRUE(l.contains("- Raderad fil för spegling:  (simulerad) " + target("bort.txt")))
+    EXPECT_TRUE(l.contains("- Fil som skulle raderas vid spegling: " + target("bort.txt")))
         << logText().toStdString();
-    EXPECT_TRUE(l.contains("- Raderad mapp för spegling:  (simulerad) " + target("gammal mapp")));
+    EXPECT_TRUE(l.contains("- Mapp som skulle raderas vid spegling: " + target("gammal mapp")));
     EXPECT_TRUE(l.contains("Spegling: JA (simulerad)"));
     EXPECT_TRUE(prog().form<frmmain>()->txtsyslogg->toPlainText().contains(
         "Användaren raderade 1 mapp från speglingsloggen."));

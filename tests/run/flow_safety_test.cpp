@@ -115,8 +115,8 @@ TEST_F(SafetyFlow, AFullDiskLeavesTheOldCopyWholeNoTemporaryFileAndAnUntouchedSo
             EXPECT_FALSE(f.contains(".tamrel-")) << f.toStdString();
         EXPECT_EQ(snapshot(src_), source);
         const QStringList l = log();
-        EXPECT_TRUE(
-            l.contains("FEL: Körningen avbröts. Det finns inte tillräckligt ledigt utrymme på enheten!"))
+        EXPECT_FALSE(
+            l.filter("FEL: Körningen avbröts. Disken med backupmappen \"" + dst_ + "\" är full (").isEmpty())
             << logText().toStdString();
         // A full disk is reported as such, never as a cancel by the user.
         EXPECT_EQ(l.last(),

@@ -128,7 +128,7 @@ TEST_F(MirrorTest, SimulationDeletesNothingAndListsTheLeftovers) {
     EXPECT_TRUE(mirror.leftovers.contains(root + "Brev/old.txt"));
     EXPECT_EQ(view.window.first(), " Startar spegling (simulerad)");
     EXPECT_EQ(view.window.last(), " Spegling avslutad (5 filer kan raderas)");
-    EXPECT_TRUE(view.run.contains("- Raderad fil för spegling:  (simulerad) " + root + "gone.txt"));
+    EXPECT_TRUE(view.run.contains("- Fil som skulle raderas vid spegling: " + root + "gone.txt"));
 }
 
 TEST_F(MirrorTest, VersionFolderAndLinkTargetsOutsideTheBackupAreLeftAlone) {
@@ -376,7 +376,8 @@ TEST_F(MirrorTest, TheProgramsOwnLeftoversGoSilently) {
         EXPECT_EQ(QFileInfo(link).isSymLink(), mode.simulate);
         EXPECT_EQ(mirror.raderade_filer_jobb, 6) << v.run.join('\n').toStdString();
         EXPECT_EQ(v.errorCount, 0);
-        const QString mark = mode.simulate ? " (simulerad) " : "";
-        EXPECT_TRUE(v.run.contains("- Raderad fil för spegling: " + mark + alike));
+        EXPECT_TRUE(v.run.contains(
+            (mode.simulate ? "- Fil som skulle raderas vid spegling: " : "- Raderad fil för spegling: ") +
+            alike));
     }
 }

@@ -47,6 +47,8 @@ class PipelinedCopyTest : public EngineTest {
                          e.mb_kopierat, double(e.fel_jobb), double(e.antalfel), double(progress.stop)})
             counters << QString::number(n);
         QStringList r = log("log.txt") + log("log_err.txt") + log("log_ex.txt") + progress.windowLines;
+        // What the disk has left, which a full disk's lines tell, is not the same from one run to the next.
+        r.replaceInStrings(QRegularExpression(R"(\([0-9,]+ [MG]B ledigt\))"), QStringLiteral("(ledigt)"));
         progress = FakeProgress{};
         return r + testutil::treeFiles(dst) + QStringList{counters.join(' ')};
     }

@@ -59,7 +59,7 @@ TEST_F(SimulationWindowTest, CopyAllCopiesNewAndChangedFilesAndWritesTheResultBl
     EXPECT_TRUE(log.contains("Skapade mappen " + work("dst/sub/"))) << log.toStdString();
     EXPECT_TRUE(log.contains("+ " + work("dst/a.txt")));
     EXPECT_TRUE(w->txtlogg2->toPlainText().startsWith("Resultat:\nNya filer: 2\nÄndrade filer: 1\n"));
-    EXPECT_EQ(w->lblinfo->text(), "0 fil(er) kan kopieras. 0 ny(a), 0 ändrad(e).");
+    EXPECT_EQ(w->lblinfo->text(), "0 filer kan kopieras. 0 nya, 0 ändrade.");
 
     w->cmdstäng_Click();
     const QStringList lines = readLines(path("log.txt"));
@@ -142,7 +142,7 @@ TEST_F(SimulationWindowTest, DiskFullStopsThePassAndKeepsTheRemainingEntries) {
     EXPECT_TRUE(QFile::exists(work("dst/a.txt")));
     EXPECT_FALSE(QFile::exists(work("dst/c.txt")));
     EXPECT_EQ(w->List1->count(), 2);
-    EXPECT_EQ(w->lblinfo->text(), "2 fil(er) kan kopieras. 2 ny(a), 0 ändrad(e).");
+    EXPECT_EQ(w->lblinfo->text(), "2 filer kan kopieras. 2 nya, 0 ändrade.");
     EXPECT_EQ(w->lblantalfel->text(), "1");
 }
 
@@ -196,7 +196,7 @@ TEST_F(LeftoverWindowTest, DeleteAllRemovesFoldersAndFilesAndLogsTheCounts) {
     w->cmdraderaalla_Click();
     EXPECT_EQ(w->List1->count(), 0);
     EXPECT_EQ(testutil::treeFiles(work("b")), QStringList());
-    EXPECT_EQ(w->lblinfo->text(), "0 mapp(ar) och 0 fil(er) kan raderas.");
+    EXPECT_EQ(w->lblinfo->text(), "0 mappar och 0 filer kan raderas.");
     EXPECT_TRUE(prog().form<frmmain>()->txtsyslogg->toPlainText().contains(
         "Användaren raderade 2 mappar och 3 filer från speglingsloggen."));
 }
@@ -216,7 +216,7 @@ TEST_F(LeftoverWindowTest, DeleteMarkedTakesOnlyTheMarkedRows) {
     for (int i = 0; i < w->List1->count(); ++i)
         left << w->List1->item(i)->text();
     EXPECT_EQ(left, QStringList({work("b/2.txt"), work("b/4.txt")}));
-    EXPECT_EQ(w->lblinfo->text(), "0 mapp(ar) och 2 fil(er) kan raderas.");
+    EXPECT_EQ(w->lblinfo->text(), "0 mappar och 2 filer kan raderas.");
 }
 
 TEST_F(LeftoverWindowTest, DeletingALinkNeverTouchesWhatItPointsTo) {

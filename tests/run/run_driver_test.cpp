@@ -93,7 +93,7 @@ TEST_F(RunDriverTest, AManualRunCopiesNewFilesAndWritesTheWholeLog) {
 
     const QStringList l = log();
     ASSERT_GE(l.size(), 6);
-    EXPECT_EQ(l.mid(0, 5), QStringList({"", "Backup utförd 2024-05-01  14:03:27", "", "", "DOKUMENT"}));
+    EXPECT_EQ(l.mid(0, 5), QStringList({"", "Backup utförd 2024-05-01 14:03:27", "", "", "DOKUMENT"}));
     EXPECT_TRUE(l.contains("+ " + target + "/a.txt")) << logText().toStdString();
     EXPECT_TRUE(l.contains("3 kopierade filer"));
     EXPECT_TRUE(l.contains("Spegling: NEJ"));
@@ -472,8 +472,8 @@ TEST_F(RunDriverTest, AMissingBackupDiskIsNamedWithItsJobAndFolder) {
         bool scheduled;
         QString head;
     };
-    const Case cases[] = {{"by hand", false, "Backup kunde inte utföras 2024-05-01  06:00:00"},
-                          {"scheduled", true, "Schemalagd Backup kunde inte utföras 2024-05-01  06:00:00"}};
+    const Case cases[] = {{"by hand", false, "Backup kunde inte utföras 2024-05-01 06:00:00"},
+                          {"scheduled", true, "Schemalagd Backup kunde inte utföras 2024-05-01 06:00:00"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(path("Sparade loggar")).removeRecursively();
@@ -490,10 +490,14 @@ TEST_F(RunDriverTest, AMissingBackupDiskIsNamedWithItsJobAndFolder) {
                       "2024-05-01 06:00:00 Backup kunde inte utföras: " + why);
         } else {
             QString box;
-            dialogs().expectWindow(
-                "frmerror", [&](QWidget* e) { box = static_cast<frmerror*>(e)->lblfel->toPlainText(); });
+            bool information = true;
+            dialogs().expectWindow("frmerror", [&](QWidget* e) {
+                box = static_cast<frmerror*>(e)->lblfel->toPlainText();
+                information = static_cast<frmerror*>(e)->showsInformation();
+            });
             w->cmdkörbackup_Click();
             EXPECT_TRUE(box.contains(why)) << box.toStdString();
+            EXPECT_FALSE(information); // an error, with the error sign
         }
         EXPECT_EQ(log().mid(0, 4), QStringList({"", c.head, why, ""})) << logText().toStdString();
         ASSERT_EQ(savedLogs().size(), 1);
@@ -540,6 +544,10 @@ TEST_F(RunDriverTest, ASimulatedRunCopiesNothingAndSavesAfterItsResultWindow) {
     EXPECT_TRUE(log().contains("  Simulerad backup."));
     ASSERT_EQ(savedLogs().size(), 1);
     EXPECT_TRUE(savedLogs()[0].contains(" Simulerad Backup av A. "));
+    // Nor is it shown or remembered as the last backup.
+    EXPECT_FALSE(JobFiles(path("Listor"), "A").readLastRun().has_value());
+    prog().form<frmmain>()->visa_senaste_backup();
+    EXPECT_EQ(prog().form<frmmain>()->Label6->text(), "Senaste Backup:");
 
     // A second simulation lists the file once, not once per run.
     w->List1->item(0)->setSelected(true);

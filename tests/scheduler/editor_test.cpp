@@ -212,7 +212,7 @@ TEST_F(EditorTest, MirrorBoxesFollowTheSettingAndEachOther) {
     EXPECT_FALSE(e->chksync->isEnabled());
     EXPECT_FALSE(e->chksyncglobal->isEnabled());
     // The setting is named by the settings window's page that holds it.
-    expectReport("Välj ''Alternativ - Inställningar - Spegling - Tillåt att schemalägga med spegling''");
+    expectReport("Välj \"Alternativ - Inställningar - Spegling - Tillåt att schemalägga med spegling\"");
     e->help_Click(3);
     prog().form<frmsetup>()->chktillåtschemasync->setChecked(true);
     e->Form_Activate();
@@ -294,15 +294,29 @@ TEST_F(EditorTest, ARenamedJobStaysChosenForTheCommonSetting) {
     EXPECT_EQ(testutil::readBytes(path(lista)), QByteArray("Foton\r\nMusik\r\n"));
 }
 
-TEST_F(EditorTest, AJobSaveWithNoJobChosenSaysSo) {
+// A click on the only job chosen keeps it chosen, so Spara saves it; only "Avmarkera alla"
+// leaves none, and then Spara says so.
+TEST_F(EditorTest, AClickNeverLeavesNoJobChosenAndASaveWithNoneSaysSo) {
     jobs({"Bilder", "Dokument"});
     frmschema2* e = open();
     QListWidgetItem* current = e->List1->item(0);
     ASSERT_TRUE(current->isSelected());
-    // A click on the preselected job unselects it.
     QTest::mouseClick(e->List1->viewport(), Qt::LeftButton, {}, e->List1->visualItemRect(current).center());
-    ASSERT_FALSE(current->isSelected());
+    EXPECT_TRUE(current->isSelected());
     e->combotid->setEditText("21:15");
+    QTest::keyClick(e->combotid->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(path("Listor/Bilder.006")));
+    QFile::remove(path("Listor/Bilder.006"));
+
+    // A second job is added by a click and taken away by another; the first stays.
+    QListWidgetItem* other = e->List1->item(1);
+    for (const bool chosen : {true, false}) {
+        QTest::mouseClick(e->List1->viewport(), Qt::LeftButton, {}, e->List1->visualItemRect(other).center());
+        EXPECT_EQ(other->isSelected(), chosen);
+        EXPECT_TRUE(current->isSelected());
+    }
+
+    e->cmdmarkera[1]->click();
     // The per-job text, not the common setting's.
     expectReport("Du har inte valt något jobb!");
     QTest::keyClick(e->combotid->lineEdit(), Qt::Key_Return);

@@ -123,7 +123,7 @@ TEST_F(SavedListsTest, TheLinkListsTheSavedListsAndOneOpensInTheLeftoverWindow) 
     dialogs().expectWindow("frmsyncfilermappar", [&](QWidget* x) {
         auto* l = static_cast<frmsyncfilermappar*>(x);
         EXPECT_EQ(l->List1->count(), 6);
-        EXPECT_EQ(l->lblinfo->text(), "2 mapp(ar) och 3 fil(er) kan raderas.");
+        EXPECT_EQ(l->lblinfo->text(), "2 mappar och 3 filer kan raderas.");
         EXPECT_TRUE(l->cmdsparalogg->isHidden());
         EXPECT_EQ(l->lblschemasync, "1");
         EXPECT_EQ(l->Label1->text(),
@@ -139,7 +139,7 @@ TEST_F(SavedListsTest, TheLinkListsTheSavedListsAndOneOpensInTheLeftoverWindow) 
     dialogs().expectWindow("frmsyncfilermappar", [&](QWidget* x) {
         auto* l = static_cast<frmsyncfilermappar*>(x);
         EXPECT_EQ(l->entries(), (QStringList{kvar + "/", kvar + "/fil.txt", ""}));
-        EXPECT_EQ(l->lblinfo->text(), "1 mapp(ar) och 1 fil(er) kan raderas.");
+        EXPECT_EQ(l->lblinfo->text(), "1 mapp och 1 fil kan raderas.");
         // Closed with entries left, it keeps the saved file with those entries.
         l->cmdstäng_Click();
     });

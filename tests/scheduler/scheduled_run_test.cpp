@@ -1,6 +1,9 @@
 // Scheduled runs through the real backup window, on real files.
 #include "mainwindow/readme_window.h"
+#include "mainwindow/settings_window.h"
+#include "platform/files.h"
 #include "run/backup_window.h"
+#include "run/result_dialogs.h"
 #include "scheduler/host.h"
 #include "scheduler/schedule_editor.h"
 #include "scheduler/schedule_files.h"
@@ -282,4 +285,37 @@ TEST_F(ScheduledRunTest, TheReadmeAtAStartWithSchedulingOnHoldsNoScheduledRunUp)
     EXPECT_EQ(testutil::readBytes(dst + src + "/brev.txt"), QByteArray("hej"));
     EXPECT_TRUE(readme->isVisible());
     readme->Command1->click();
+}
+
+// Two runs queued at one minute, the first refused for its missing backup disk: its popup says it
+// did not start and why, the program log names its job and folder, and the next run's error count
+// starts from nothing.
+TEST_F(ScheduledRunTest, ARunThatNeverStartedSaysSoAndTheNextRunCountsItsOwnErrors) {
+    const QString absent =
+        "/mnt/tamrel-absent-" + QString::number(QCoreApplication::applicationPid()) + "/backup";
+    testutil::writeJob(group(), testutil::jobOver("Jobb", src, absent));
+    testutil::writeFile(work("Andra") + "/b.txt", "b");
+    testutil::writeJob(group(), testutil::jobOver("Andra", work("Andra"), dst));
+    frmmain* m = prog().form<frmmain>();
+    m->cmdload_Click();
+    JobFiles("Jobb").writeSchedule({1, 0, "08:00", "1234567", 0});
+    JobFiles("Andra").writeSchedule({1, 0, "08:00", "1234567", 0});
+    prog().form<frmsetup>()->chkschemapopupfel->setChecked(true);
+    prog().clock.setNow(QDateTime(QDate(2024, 6, 5), QTime(7, 59, 58)));
+    m->chkaktiveraschema->setChecked(true);
+    QStringList countsWhileCopying;
+    platform::setCopyHook([&](const QString& from, const QString&) {
+        if (from.startsWith(work("Andra")))
+            countsWhileCopying << m->lblschema_antalfel->text();
+    });
+    tick(3);
+    platform::setCopyHook({});
+    EXPECT_EQ(countsWhileCopying, QStringList{"0"}); // Andra's one file, after Jobb's refusal
+    auto* popup = prog().loaded<frmbackupfel>();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->lbltid->text(), "Schemalagd backup startade inte.");
+    EXPECT_EQ(popup->lblorsak->text(),
+              "Backupmappen " + absent + " för jobbet Jobb finns inte. Är disken ansluten?");
+    EXPECT_TRUE(systemLog().contains("Backupmappen " + absent + " för jobbet Jobb finns inte."))
+        << systemLog().toStdString();
 }
