@@ -1,5 +1,6 @@
 #include "platform/disk_identity.h"
 
+#include "platform/mounts.h"
 #include "platform/paths.h"
 
 #include <QDir>
@@ -13,49 +14,6 @@
 namespace platform {
 
 namespace {
-
-// /proc/self/mountinfo escapes blanks, tabs, line breaks and backslashes as three octal digits.
-QString unescaped(const QByteArray& field) {
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out += char(c);
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return QFile::decodeName(out);
-}
-
-struct Mount {
-    QString device; // major:minor
-    QString root;   // the folder of the file system mounted
-    QString point;
-    QString type;
-    QString source;
-};
-
-std::vector<Mount> mountTable() {
-    std::vector<Mount> out;
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const qsizetype dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 5 || dash + 2 >= fields.size())
-            continue;
-        out.push_back({QString::fromLatin1(fields[2]), unescaped(fields[3]), unescaped(fields[4]),
-                       QString::fromLatin1(fields[dash + 1]), unescaped(fields[dash + 2])});
-    }
-    return out;
-}
 
 bool atOrBelow(const QString& path, const QString& point) {
     return point == QLatin1String("/") || path == point || path.startsWith(point + QLatin1Char('/'));
@@ -86,7 +44,7 @@ QMap<QString, QString> diskIdentities(const QStringList& folders) {
     QMap<QString, QString> out;
     if (folders.isEmpty())
         return out;
-    const std::vector<Mount> table = mountTable();
+    const std::vector<MountEntry> table = mountTable();
     std::optional<QHash<dev_t, QString>> ids; // read at the first disk on a block device
     for (const QString& folder : folders) {
         struct stat st {};
@@ -97,8 +55,8 @@ QMap<QString, QString> diskIdentities(const QStringList& folders) {
         // The mount the kernel finds the folder on: the last one over the deepest point above it.
         const QString resolved = withoutTrailingSeparator(resolvedPath(folder));
         const QString device = QStringLiteral("%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev));
-        const Mount* found = nullptr;
-        for (const Mount& m : table)
+        const MountEntry* found = nullptr;
+        for (const MountEntry& m : table)
             if (atOrBelow(resolved, m.point) && (!found || m.point.size() >= found->point.size()))
                 found = &m;
         if (!found) {

@@ -40,62 +40,7 @@ int fromStart(int fd, bool& again, quint64& own) {
     return 0;
 }
 
-// A mount point as /proc/self/mountinfo writes it: blanks, tabs, line breaks and backslashes as
-// three octal digits after a backslash.
-QString unescapedMountPoint(const QByteArray& field) {
-    QByteArray out;
-    out.reserve(field.size());
-    for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size()) {
-            bool ok = false;
-            const int c = field.mid(i + 1, 3).toInt(&ok, 8);
-            if (ok) {
-                out += char(c);
-                i += 3;
-                continue;
-            }
-        }
-        out += field[i];
-    }
-    return QFile::decodeName(out);
-}
-
 } // namespace
-
-QStringList mountPoints() {
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        if (fields.size() > 4)
-            out << unescapedMountPoint(fields[4]);
-    }
-    return out;
-}
-
-QStringList remoteMountPoints() {
-    QFile f(QStringLiteral("/proc/self/mountinfo"));
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList out;
-    for (const QByteArray& line : f.readAll().split('\n')) {
-        // The file system type is the first field after the " - " that ends the optional fields.
-        const qsizetype dash = line.indexOf(" - ");
-        const QList<QByteArray> fields = line.split(' ');
-        if (dash < 0 || fields.size() <= 4)
-            continue;
-        const QByteArray type = line.mid(dash + 3).split(' ').value(0);
-        const QByteArray base = type.split('.').value(0);
-        static const QList<QByteArray> remote = {"fuse",   "fuseblk", "nfs",   "nfs4", "cifs",  "smb3",
-                                                 "smbfs",  "9p",      "ceph",  "afs",  "davfs", "glusterfs",
-                                                 "lustre", "sshfs",   "ncpfs", "coda"};
-        if (remote.contains(base) || remote.contains(type))
-            out << unescapedMountPoint(fields[4]);
-    }
-    return out;
-}
 
 // ---- the device of a walk -----------------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/files.h"
+#include "platform/mounts.h"
 
 #include <QString>
 #include <QStringList>
@@ -7,12 +8,6 @@
 #include <vector>
 
 namespace platform {
-
-// Every mount point of this process, as the kernel names it (/proc/self/mountinfo).
-QStringList mountPoints();
-// The mount points of file systems served over a network or by a program (FUSE): a look at them
-// may wait as long as the server does not answer.
-QStringList remoteMountPoints();
 
 // What a walk over source folders stays out of, known by identity: the folders it leaves out (a
 // backup folder, a version folder) with all inside them, and every folder that holds a source (the
