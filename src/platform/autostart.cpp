@@ -135,8 +135,11 @@ bool setAutostart(bool enabled) {
     if (!f.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = text.toUtf8();
-    if (f.write(bytes) != bytes.size())
+    // Flushed first: a full disk says so only then, and the commit would put an empty file in place.
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        f.cancelWriting();
         return false;
+    }
     return f.commit();
 }
 

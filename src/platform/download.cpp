@@ -123,6 +123,11 @@ DownloadResult fetch(const QString& url, const QString& targetFile, const Downlo
         file.cancelWriting();
         return result;
     }
+    // What is still buffered meets a full disk only now; the commit would put the short file in place.
+    if (!file.flush()) {
+        file.cancelWriting();
+        return DownloadResult::WriteFailed;
+    }
     return file.commit() ? DownloadResult::Ok : DownloadResult::WriteFailed;
 }
 

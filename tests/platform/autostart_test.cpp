@@ -1,8 +1,10 @@
 #include "platform/autostart.h"
 #include "platform/textfile.h"
 #include "support/fixture.h"
+#include "support/small_disk.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 
 using namespace platform;
@@ -43,6 +45,18 @@ TEST_F(AutostartTest, WritesAndRemovesTheDesktopFileForThisExecutable) {
     ASSERT_TRUE(setAutostart(false));
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_FALSE(isAutostartEnabled());
+}
+
+// Turning the start with the desktop on where the disk is full is refused, not an empty entry
+// left in the autostart folder and said to be on.
+TEST_F(AutostartTest, OnAFullDiskItIsRefusedAndLeavesNoEntry) {
+    const testutil::SmallDisk disk(dir_.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
+    QDir(dir_.path()).mkpath("autostart");
+    disk.fill();
+    EXPECT_FALSE(setAutostart(true));
+    EXPECT_FALSE(QFileInfo::exists(autostartFile()));
 }
 
 TEST_F(AutostartTest, AFileForAnotherProgramOrHiddenIsNotEnabled) {

@@ -1,6 +1,7 @@
 #include "platform/download.h"
 #include "support/fixture.h"
 #include "support/http_server.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 
@@ -60,4 +61,20 @@ TEST(DownloadLimits, RefusedConnectionsAndAddressesFail) {
     EXPECT_EQ(fetch(base + "/x", d.path() + "/x", {}), DownloadResult::Failed);
     EXPECT_EQ(fetch("http://www.tamrel.se/x", d.path() + "/x", {}), DownloadResult::RefusedAddress);
     EXPECT_TRUE(namesIn(d.path()).isEmpty());
+}
+
+// A download onto a disk that fills up fails and leaves nothing: the short file was put in place
+// as a whole download, and the update would have started it.
+TEST(DownloadLimits, ADownloadOntoAFullDiskFailsAndLeavesNoFile) {
+    QTemporaryDir d;
+    const testutil::SmallDisk disk(d.path());
+    if (!disk.mounted())
+        GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
+    disk.fill();
+    platform::LocalHttpForTests allowLocalServer;
+    LocalHttpServer server;
+    server.on("/stor", QByteArray(2000, 'x'));
+    EXPECT_EQ(fetch(server.base() + "/stor", d.path() + "/fil.txt", {5000, 5000, 0}),
+              DownloadResult::WriteFailed);
+    EXPECT_EQ(namesIn(d.path()), QStringList{"fyllning"});
 }

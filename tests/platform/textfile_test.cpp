@@ -1,13 +1,13 @@
 #include "platform/errors.h"
 #include "platform/textfile.h"
 #include "support/fixture.h"
+#include "support/small_disk.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <cerrno>
 #include <cstring>
 #include <functional>
-#include <sys/mount.h>
 
 using namespace platform;
 
@@ -57,22 +57,12 @@ TEST(TextFile, FailedWriteLeavesOldFileAndReportsTheError) {
 // ever after.
 TEST(TextFile, AWriteOntoAFullDiskFailsAndLeavesTheOldFile) {
     QTemporaryDir d;
-    const QByteArray at = QFile::encodeName(d.path());
-    if (::mount("none", at.constData(), "tmpfs", 0, "size=64k") != 0)
+    const testutil::SmallDisk disk(d.path());
+    if (!disk.mounted())
         GTEST_SKIP() << "no tmpfs can be mounted here: " << std::strerror(errno);
-    struct Unmount {
-        QByteArray at;
-        ~Unmount() { ::umount2(at.constData(), MNT_DETACH); }
-    } unmount{at};
     const QString f = d.path() + "/J.007";
     writeLines(f, {"2026-01-02 10:00", "Manuell"});
-    {
-        QFile fill(d.path() + "/fyllning");
-        ASSERT_TRUE(fill.open(QIODevice::WriteOnly));
-        const QByteArray block(4096, 'x');
-        while (fill.write(block) == block.size() && fill.flush()) {
-        }
-    }
+    disk.fill();
     try {
         writeLines(f, {"2026-01-03 10:00", "Startad med startkommando"});
         FAIL() << "no error";

@@ -5,6 +5,7 @@
 #include "core/error_dialog.h"
 #include "platform/paths.h"
 #include "support/mounted.h"
+#include "support/small_disk.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -158,12 +159,9 @@ namespace {
 // A backup disk that fills up: the message says which backup folder, what the disk has left and
 // what to do, in words and not as an error number and a procedure's name.
 TEST_F(DisksFlow, AFullBackupDiskIsNamedWithItsFreeSpaceAndWhatToDo) {
-    if (::mount("none", QFile::encodeName(dst_).constData(), "tmpfs", 0, "size=64k") != 0)
+    const testutil::SmallDisk disk(dst_);
+    if (!disk.mounted())
         GTEST_SKIP() << "this machine does not let the test mount a small tmpfs";
-    struct Unmount {
-        QString at;
-        ~Unmount() { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); }
-    } unmount{dst_};
     testutil::writeFile(src_ + "/stor.bin", QByteArray(1 << 20, 'x'), old_);
     testutil::writeJob(path("Listor"), job("Jobb"));
     frmutförbackup* w = openBackupWindow("Jobb");
