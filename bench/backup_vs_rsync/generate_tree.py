@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Writes a source tree for the benchmark and a job file set that backs it up.
 
-usage: generate_tree.py TREE FILES FOLDERS TOTAL_BYTES PROGRAM_FOLDER BACKUP_FOLDER JOB_NAME [WATCH_JOB]
+usage: generate_tree.py TREE FILES FOLDERS TOTAL_BYTES PROGRAM_FOLDER BACKUP_FOLDER JOB_NAME [WATCH_FOLDER]
 
-WATCH_JOB names a second job over the same tree and backup folder that rescans the folder
-structure before each run.
+WATCH_FOLDER is a second program folder with the same job, of the same identity, over the same tree
+and backup folder, that rescans the folder structure before each run (two jobs of one program
+folder may not share a backup).
 """
 import os
 import random
 import sys
+import uuid
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "common"))
 from job_files import write_job  # noqa: E402
@@ -16,7 +18,7 @@ from job_files import write_job  # noqa: E402
 
 def main():
     tree, files, folders, total, prog, backup, job = sys.argv[1:8]
-    watch_job = sys.argv[8] if len(sys.argv) > 8 else None
+    watch_prog = sys.argv[8] if len(sys.argv) > 8 else None
     files, folders, total = int(files), int(folders), int(total)
     rnd = random.Random(7)
     # Folders at most four levels deep, so the job's folder list looks like a real one.
@@ -49,9 +51,10 @@ def main():
             walk(os.path.join(d, name))
 
     walk(tree)
-    write_job(prog, job, scan, tree, backup)
-    if watch_job:
-        write_job(prog, watch_job, scan, tree, backup, watch=True)
+    identity = str(uuid.UUID(int=rnd.getrandbits(128)))
+    write_job(prog, job, scan, tree, backup, identity=identity)
+    if watch_prog:
+        write_job(watch_prog, job, scan, tree, backup, watch=True, identity=identity)
 
 
 if __name__ == "__main__":

@@ -24,6 +24,8 @@ work_parts=($trees)
 bench() { # slug name files folders bytes with-watch(0|1)
     local slug=$1 name=$2 files=$3 folders=$4 bytes=$5 watch=$6
     local dir="$work/$slug"
+    # The job Bench; with the rescan on it is the same job in a second program folder,
+    # <program>Watch, since two jobs of one program folder may not share a backup.
     local jobs=(Bench) labels=("") j
     if [ "$watch" = 1 ]; then
         jobs=(Bench BenchWatch)
@@ -31,13 +33,17 @@ bench() { # slug name files folders bytes with-watch(0|1)
     fi
     rm -rf "$dir"
     mkdir -p "$dir/program"
-    cp "$exe" "$dir/program/tamrel-backup"
+    local second=()
+    [ "$watch" = 1 ] && second=("$dir/programWatch")
     python3 "$here/generate_tree.py" "$dir/tree" "$files" "$folders" "$bytes" "$dir/program" "$dir/backup" \
-        "${jobs[@]}"
-    local progs=(program)
+        Bench "${second[@]}"
+    local progs=(program) v
+    for v in "${jobs[@]}"; do cp "$exe" "$dir/program${v#Bench}/tamrel-backup"; done
     if [ -n "$baseline" ]; then
-        cp -r "$dir/program" "$dir/baseline"
-        cp "$baseline" "$dir/baseline/tamrel-backup"
+        for v in "${jobs[@]}"; do
+            cp -r "$dir/program${v#Bench}" "$dir/baseline${v#Bench}"
+            cp "$baseline" "$dir/baseline${v#Bench}/tamrel-backup"
+        done
         progs+=(baseline)
     fi
     # Warm the page cache alike for every program.
@@ -66,7 +72,7 @@ bench() { # slug name files folders bytes with-watch(0|1)
         for p in "${progs[@]}"; do
             for j in "${jobs[@]}"; do
                 fresh "$dir/backup" "$bytes" "$files"
-                best "first $p $j" env QT_QPA_PLATFORM=offscreen "$dir/$p/tamrel-backup" "$j"
+                best "first $p $j" env QT_QPA_PLATFORM=offscreen "$dir/$p${j#Bench}/tamrel-backup" Bench
                 keep "$p" "$j" first
                 sync
             done
@@ -82,7 +88,7 @@ bench() { # slug name files folders bytes with-watch(0|1)
     for i in 1 2 3 4 5; do
         for p in "${progs[@]}"; do
             for j in "${jobs[@]}"; do
-                best "unchanged $p $j" env QT_QPA_PLATFORM=offscreen "$dir/$p/tamrel-backup" "$j"
+                best "unchanged $p $j" env QT_QPA_PLATFORM=offscreen "$dir/$p${j#Bench}/tamrel-backup" Bench
                 keep "$p" "$j" unchanged
             done
         done

@@ -2,9 +2,10 @@
 import os
 
 
-def write_job(program, job, folders, main, backup, watch=False):
+def write_job(program, job, folders, main, backup, watch=False, identity=None):
     """A job of job group 1 over the main folder `main`, whose folder list is `folders`;
-    `watch` turns on the rescan of the folder structure before each run."""
+    `watch` turns on the rescan of the folder structure before each run; `identity` gives the job
+    that identity (one job in two program folders is one job to the backup it makes)."""
     group = os.path.join(program, "Listor")
     os.makedirs(group, exist_ok=True)
     os.makedirs(backup, exist_ok=True)
@@ -21,3 +22,5 @@ def write_job(program, job, folders, main, backup, watch=False):
     write(".005", [])
     write(".008", ["", ""])
     write(".009", ["NEJ", "", "", "", ""])
+    if identity:
+        write(".012", [identity])
