@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the command-line backup run against rsync -a and cp -a on the same generated trees: the
-# first backup into an empty folder, an unchanged second run, and a mirror run after every hundredth
-# source file went away (against rsync -a --delete). On the folder-heavy trees the job runs twice
+# first backup into an empty folder, an unchanged second run, and a mirror run that deletes a file
+# beside every hundredth copy (against rsync -a --delete). On the folder-heavy trees the job runs twice
 # over, with the rescan of the folder structure before each run off and on.
 #
 # usage: bench/backup_vs_rsync/run.sh [EXECUTABLE] [WORK_FOLDER]
@@ -94,14 +94,16 @@ bench() { # slug name files folders bytes with-watch(0|1)
         done
         best "unchanged rsync" rsync -a "$dir/tree/" "$dir/rsync/"
     done
-    # The mirror pass: every hundredth source file goes away, and each program deletes its copy of
-    # it. Before each turn the copies are put back from a stash, so every turn deletes the same.
+    # The mirror pass: beside every hundredth copy the backup holds a file the source does not
+    # have (the source's folders stay as they are: an emptied one would be taken for a disk that
+    # is not there), and each program deletes them. Before each turn they are put back from a
+    # stash, so every turn deletes the same.
     # The first file lies in the tree's top folder, so its copy tells where the tree's copy is.
     local gone="$dir/gone" prefix
     prefix=$(dirname "$(find "$dir/backup" -name fil000000.dat -print -quit)")
     (cd "$dir/tree" && find . -type f | sort | awk 'NR % 100 == 1' >"$dir/gone.list")
     rsync -a --files-from="$dir/gone.list" "$dir/tree/" "$gone/"
-    (cd "$dir/tree" && xargs -d '\n' rm -f <"$dir/gone.list")
+    find "$gone" -type f -exec mv {} {}.gammal \;
     for i in 1 2 3; do
         for p in "${progs[@]}"; do
             cp -a "$gone/." "$prefix/"
@@ -114,8 +116,6 @@ bench() { # slug name files folders bytes with-watch(0|1)
     local mirror_peak
     cp -a "$gone/." "$prefix/"
     mirror_peak=$(peak_kb env QT_QPA_PLATFORM=offscreen "$dir/program/tamrel-backup" "${jobs[0]},1")
-    rsync -a "$gone/" "$dir/tree/"
-    cp -a "$gone/." "$prefix/"
     local peak first_peak copied
     peak=$(peak_kb env QT_QPA_PLATFORM=offscreen "$dir/program/tamrel-backup" Bench)
     fresh "$dir/backup" "$bytes" "$files"
@@ -138,7 +138,7 @@ bench() { # slug name files folders bytes with-watch(0|1)
         done
     done
     for p in "${progs[@]}"; do
-        printf '%-44s mirror, %s files gone: %6.2f s, rsync --delete %6.2f s (%4.2f)   processor seconds: %6.2f, rsync %6.2f (%4.2f)\n' \
+        printf '%-44s mirror, %s files to delete: %6.2f s, rsync --delete %6.2f s (%4.2f)   processor seconds: %6.2f, rsync %6.2f (%4.2f)\n' \
             "$name${baseline:+, $p}" "$(wc -l <"$dir/gone.list")" "${wall[mirror $p]}" "${wall[mirror rsync]}" \
             "$(ratio "${wall[mirror $p]}" "${wall[mirror rsync]}")" "${cpu[mirror $p]}" "${cpu[mirror rsync]}" \
             "$(ratio "${cpu[mirror $p]}" "${cpu[mirror rsync]}")"
