@@ -919,10 +919,7 @@ std::unique_ptr<FolderRead> BackupEngine::folderRead(int index) {
 void BackupEngine::file_copy(int index) {
     if (index < 0 || index >= int(List3.size()) || List3[index].filtered)
         return;
-    FolderRead read;
-    read.source = std::make_unique<platform::OpenedFolder>(List3[index].source);
-    read.readFiles(program().job().txtpattern);
-    file_copy(index, read);
+    file_copy(index, *folderRead(index));
 }
 
 void BackupEngine::file_copy(int index, FolderRead& read) {

@@ -241,7 +241,8 @@ class BackupEngine {
     void räknaallajobbfiler();
     // Folder filters and target folders of the current job: fills List3 from List2.
     void skapamappar();
-    // The copy rule for the folder List2[index] / List3[index].
+    // The copy rule for the folder List2[index] / List3[index], read as the folder loop reads it
+    // (folderRead).
     void file_copy(int index);
     // The same, with the folder as `read` found it (folderRead).
     void file_copy(int index, FolderRead& read);
