@@ -36,41 +36,9 @@ void Mirror::resetRun() {
     leftOut_.clear();
 }
 
-namespace {
-
 using platform::OwnTree;
 using Step = platform::OwnTree::Step;
 using Kind = platform::OwnTree::Entry::Kind;
-
-// What a pass compares by name and deletes as a file: files and links (a link is removed as the
-// link, whatever it leads to or whether it leads anywhere; one to a folder goes as a folder does).
-bool fileLike(const OwnTree::Entry& e) {
-    return !e.refused && (e.kind == Kind::File || e.kind == Kind::Link);
-}
-
-// A temporary file of the program's own that a killed copy left (a link is never one): no copy of
-// a source, so it goes without a word, uncounted, never into the trash.
-bool ownLeftover(const OwnTree::Entry& e) {
-    return e.kind == Kind::File && platform::isCopyTemporaryName(e.name);
-}
-
-void removeQuietly(const OwnTree& tree, const OwnTree::Folder& folder, const OwnTree::Entry& e,
-                   const QString& path) {
-    try {
-        tree.removeIn(folder, e.raw, path, {});
-    } catch (const platform::RunError&) {
-        // Tried again at the next pass.
-    }
-}
-
-// Removes the program's own leftovers in `folder` before the folder goes as a whole.
-void removeOwnLeftovers(const OwnTree& tree, const OwnTree::Folder& folder, const QString& path) {
-    for (const OwnTree::Entry& e : tree.entries(folder))
-        if (ownLeftover(e))
-            removeQuietly(tree, folder, e, slash(path) + e.name);
-}
-
-} // namespace
 
 bool Mirror::keptFolder(const platform::FolderId& id) const {
     return std::find(keptIds_.begin(), keptIds_.end(), id) != keptIds_.end();
