@@ -178,444 +178,538 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
     log.appendRaw(end);
 }
 
-void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targetRoot, bool simulate,
-                  bool toTrash) {
-    SystemLog& log = program().systemLog();
-    const QString mark = simulate ? QStringLiteral(" (simulerad) ") : QString();
-    // A simulation deletes nothing: its lines say what a mirror would delete.
-    const QString fileGone = simulate ? QStringLiteral("- Fil som skulle raderas vid spegling: ")
-                                      : QStringLiteral("- Raderad fil för spegling: ");
-    const QString folderGone = simulate ? QStringLiteral("- Mapp som skulle raderas vid spegling: ")
-                                        : QStringLiteral("- Raderad mapp för spegling: ");
-    view_->showPanel(true);
-    view_->setStatus(QStringLiteral("Laddar mappar från målet..."));
-    view_->setCurrentName(targetRoot);
-    view_->yield();
-    const QString root = platform::withoutTrailingSeparator(targetRoot);
+// One pass over a target root: the folders it found there, the ones held open on the way down to
+// the folder it handles, and what it has learnt of the source folders they mirror. The folders are
+// handled from the last listed to the root, each before the folder it lies in.
+struct Mirror::Pass {
+    Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, const QString& targetRoot, bool simulate,
+         bool toTrash);
 
-    QString currentFolder, currentPath;
-    auto handleError = [&](const platform::RunError& e) {
-        Q_UNUSED(e);
-        if (quiet_) {
-            heldBack_ = true;
-            return;
-        }
-        view_->countError();
-        fel_i_jobbet = true;
-        const QString text = QStringLiteral("Fel under spegling, i mapp ") + currentFolder +
-                             QStringLiteral("  (") + currentPath + ')';
-        view_->windowLog(' ' + text);
-        log.append(QStringLiteral("FEL! ") + text);
-        log.markError();
-        view_->errorLog({QString(), text});
-    };
+    // Lists the target folders; none when the root is not there or could not be read (said).
+    void listFolders();
+    // Handles the folders; true when the pass was cancelled.
+    bool walk();
 
-    // The target folders, walked through the backup folder's own handles: a link is never
-    // followed, a folder of another mount never entered, the job's own folders never listed.
     std::vector<Scanned> folders;
+
+  private:
+    void handleFolder(int i);
+    // The link `i`, whose source is gone, removed as the link.
+    void removeLink(int i, const OwnTree::Folder& here);
+    // The files of folder `i` (open as `here`) whose source in `source` is gone removed.
+    void compareFiles(int i, const OwnTree::Folder& here, const QString& source);
+    // A file whose source is gone removed (or, simulated, listed); false when it did not go.
+    bool removeFile(const OwnTree::Folder& here, const OwnTree::Entry& f, const QString& folder);
+    // Folder `i` (open as `here`), whose source is gone, removed with all it holds.
+    void removeFolder(int i, const OwnTree::Folder& here);
+    // An error in the folder or file being handled: counted and said, and the pass goes on.
+    void handleError();
+    void showProgress(int i, double files);
+
+    bool holdsKept(const QString& folder) const;
+    // Opens again the folders at the end of `open` whose handles were let go.
+    Step reopenHeldBack(int& error, QString& stoppedAt);
+    // Makes `open` the folders from the root down to folder `i`.
+    Step openFolder(int i, QString& stoppedAt, int& error);
+    OwnTree::Removal removal();
+
+    // On a disk that ignores letter case, the source path that `source` names but for letter case.
+    QString sameButForCase(const QString& source) const;
+    // The source folder a target folder mirrors, and whether it is there.
+    QString sourceOf(const QString& targetFolder, Presence& there) const;
+    bool heldAt(int j, const QString& source);
+    bool heldAbove(int i);
+
+    Mirror& m;
+    MirrorView& view;
+    SystemLog& log;
+    const MirrorJob& job;
+    const OwnTree& tree;
+    const bool simulate;
+    const bool toTrash;
+    const QString mark;
+    const QString fileGone, folderGone;
+    const QString root;
+    const QString top; // the source folder the root mirrors
+    QString currentFolder, currentPath;
     QStringList kept;
     bool folds = false; // the backup disk ignores letter case
-    {
-        OwnTree::Folder start;
-        QString stoppedAt;
-        const Step step = tree.open(root, start, nullptr, &stoppedAt);
-        bool opened = false;
-        if (step == Step::Ok) {
-            view_->setWorking(true);
-            try {
-                folds = tree.foldsCase(start, !simulate);
-                folders = scan(tree, std::move(start), kept);
-                opened = true;
-            } catch (const platform::RunError&) {
-            }
-            view_->setWorking(false);
-        } else if (step == Step::OtherMount) {
-            nameOtherMount(stoppedAt);
-            opened = true;
-        } else if (step != Step::Failed) {
-            opened = true; // gone, or a link now: nothing of the backup's to mirror
-        }
-        if (!opened && quiet_) {
-            heldBack_ = true;
-        } else if (!opened) {
-            view_->runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
-            view_->countError();
-            view_->windowLog(QStringLiteral(" FEL! Mappen kunde inte speglas: ") + root);
-            log.append(QStringLiteral("FEL! Mappen kunde inte speglas: ") + root);
-            log.markError();
-            fel_i_jobbet = true;
-        }
-    }
-    if (folders.empty()) {
-        view_->showPanel(false);
-        return;
-    }
-    auto holdsKept = [&](const QString& folder) {
-        return std::any_of(kept.begin(), kept.end(),
-                           [&](const QString& k) { return platform::isSameOrBelow(k, folder); });
-    };
-    view_->setStatus(QString());
-    view_->yield();
+    bool cancelledNow = false;
     // The folders from the root down to the one handled, open. Each folder is handled before the
     // folder it lies in, so each is opened once.
     // Only the nearest few hold a handle, however deep the tree: one let go is opened again by its
     // path when the walk comes back to it.
     std::vector<std::pair<int, OwnTree::Folder>> open;
     const size_t held = platform::folderHandlesToHold();
-    auto heldBack = [&](int& error, QString& stoppedAt) {
-        if (open.empty() || open.back().second.fd() >= 0)
-            return Step::Ok;
-        size_t from = open.size() - 1;
-        while (from > 0 && open[from - 1].second.fd() < 0)
-            --from;
-        // Each from the one above; the nearest few are kept for the folders the walk comes to next.
-        for (size_t k = from; k < open.size(); ++k) {
-            const Scanned& s = folders[size_t(open[k].first)];
-            stoppedAt = s.path;
-            OwnTree::Folder f;
-            const Step step = k == 0 ? tree.open(s.path, f, &error, &stoppedAt)
-                                     : tree.openIn(open[k - 1].second, s.raw, s.path, f, &error);
-            if (step != Step::Ok)
-                return step;
-            open[k].second = std::move(f);
-            if (k > from && k - 1 + held / 2 < open.size())
-                open[k - 1].second = OwnTree::Folder();
-        }
-        return Step::Ok;
-    };
-    auto openFolder = [&](int i, QString& stoppedAt, int& error) {
-        std::vector<int> chain; // i and the folders it lies in, up to the root
-        for (int j = i; j >= 0; j = folders[size_t(j)].parent)
-            chain.push_back(j);
-        while (!open.empty() && std::find(chain.begin(), chain.end(), open.back().first) == chain.end())
-            open.pop_back();
-        if (const Step step = heldBack(error, stoppedAt); step != Step::Ok)
-            return step;
-        for (size_t k = open.size(); k < chain.size(); ++k) {
-            const int j = chain[chain.size() - 1 - k];
-            const Scanned& s = folders[size_t(j)];
-            OwnTree::Folder f;
-            stoppedAt = s.path;
-            const Step step = open.empty() ? tree.open(s.path, f, &error, &stoppedAt)
-                                           : tree.openIn(open.back().second, s.raw, s.path, f, &error);
-            if (step != Step::Ok)
-                return step;
-            open.emplace_back(j, std::move(f));
-            if (open.size() > held)
-                open[open.size() - 1 - held].second = OwnTree::Folder();
-        }
-        return Step::Ok;
-    };
-    auto removal = [&] {
-        OwnTree::Removal r;
-        r.removed = [&](const QString& path, qint64 bytes) {
-            view_->runLog(QStringLiteral("- Raderad fil för spegling: ") + path);
-            currentPath = path;
-            ++raderade_mappfiler;
-            ++raderade_filer_jobb;
-            ++labelFiles_;
-            mb_raderat += double(bytes) / 1000.0 / 1000.0;
-        };
-        r.otherMount = [this](const QString& path) { nameOtherMount(path); };
-        return r;
-    };
-
-    // On a disk that ignores letter case, a backup entry whose name equals a source entry's but for
-    // letter case is that entry's copy (a folder renamed from Bilder to bilder), never a leftover.
-    const QString top = sourceFolderFor(job, root);
-    auto sameButForCase = [&](const QString& source) {
-        QString at = platform::withoutTrailingSeparator(top);
-        for (const QString& piece : source.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-            QString next = platform::joinPath(at, piece);
-            if (platform::presenceNoFollow(next) != Presence::Present) {
-                const QString other = platform::FolderLookup(at).otherSpelling(piece);
-                if (other.isEmpty())
-                    return QString();
-                next = platform::joinPath(at, other);
-            }
-            at = next;
-        }
-        return at;
-    };
-    // The source folder a target folder mirrors, and whether it is there.
-    auto sourceOf = [&](const QString& targetFolder, Presence& there) {
-        const QString source = sourceFolderFor(job, targetFolder);
-        there = platform::presence(source);
-        if (there == Presence::Absent && folds) {
-            const QString same = sameButForCase(source);
-            if (!same.isEmpty()) {
-                there = Presence::Present;
-                return slash(same);
-            }
-        }
-        return source;
-    };
     // A source folder that is there but nearly empty while its backup holds what it would lose is
     // taken for a disk not mounted at it: nothing below its copy is deleted. Asked only where
     // something would be deleted, once per folder.
-    std::vector<signed char> emptied(folders.size(), -1); // -1 not asked yet, 0 no, 1 held
-    auto heldAt = [&](int j, const QString& source) {
-        if (emptied[size_t(j)] < 0) {
-            emptied[size_t(j)] = nearlyEmptyFolder(source) ? 1 : 0;
-            if (emptied[size_t(j)]) {
-                reportError(QStringLiteral("Mappen saknas eller är inte ansluten (den är tom men dess backup "
-                                           "innehåller filer) och speglades inte: ") +
-                            platform::withoutTrailingSeparator(source));
-                view_->runLog(QStringLiteral("Inget raderades i: ") + folders[size_t(j)].path);
-            }
-        }
-        return emptied[size_t(j)] == 1;
-    };
-    // For an entry whose source is gone: the nearest folder above it whose source is there decides.
-    auto heldAbove = [&](int i) {
-        std::vector<int> gone; // folders above whose source is gone too: they share the answer
-        auto answer = [&](bool held) {
-            for (int g : gone)
-                emptied[size_t(g)] = held ? 1 : 0;
-            return held;
-        };
-        for (int j = folders[size_t(i)].parent; j >= 0; j = folders[size_t(j)].parent) {
-            if (emptied[size_t(j)] >= 0)
-                return answer(emptied[size_t(j)] == 1);
-            Presence p = Presence::Unknown;
-            const QString source = sourceOf(folders[size_t(j)].path, p);
-            if (p == Presence::Unknown)
-                platform::throwError(70);
-            if (p == Presence::Present)
-                return answer(heldAt(j, source));
-            gone.push_back(j);
-        }
-        return answer(false);
-    };
+    std::vector<signed char> emptied; // -1 not asked yet, 0 no, 1 held
+};
 
-    const int total = int(folders.size());
-    bool cancelledNow = false;
-    for (int i = total - 1; i >= 0; --i) {
-        view_->setWorking(true);
-        view_->setFoldersLeft(i);
-        view_->setStatus(QStringLiteral("Jämför mappar..."));
-        view_->yield();
-        if (view_->cancelled()) {
-            cancelledNow = true;
-            break;
-        }
-        const Scanned& scanned = folders[size_t(i)];
-        const QString& folder = scanned.path;
-        currentFolder = folder;
-        currentPath.clear();
-        view_->setCurrentName(folder);
-        try {
-            if (scanned.unread)
-                platform::throwErrno(EIO);
-            QString stoppedAt;
-            int error = 0;
-            const Step step = openFolder(scanned.link ? scanned.parent : i, stoppedAt, error);
-            if (step == Step::Failed)
-                platform::throwErrno(error ? error : EIO);
-            if (step == Step::OtherMount)
-                nameOtherMount(stoppedAt);
-            if (step != Step::Ok) {
-                // Gone, or no folder of the backup's any more: neither counted nor logged.
-                view_->setWorking(false);
-                view_->setProgress(double(total - i) / total, 0);
-                continue;
-            }
-            // The folder itself, or for a link the folder it stands in.
-            const OwnTree::Folder& here = open.back().second;
-            Presence there = Presence::Unknown;
-            const QString source = sourceOf(folder, there);
-            // A copy of the backup folder or the version folder is no copy of the source.
-            if (there == Presence::Present && i != 0 &&
-                isRunOwnFolder(source, job.mainFolders, job.backupFolder, job.versionFolder))
-                there = Presence::Absent;
-            if (there == Presence::Unknown)
-                platform::throwError(70);
-            if (scanned.link) {
-                if (there == Presence::Absent && !holdsKept(folder) && !heldAbove(i)) {
-                    bool done = false;
-                    if (simulate) {
-                        leftovers << slash(folder);
-                        done = true;
-                    } else {
-                        view_->setStatus(QStringLiteral("Raderar mapp..."));
-                        try {
-                            if (toTrash) {
-                                done = this->toTrash(tree, folder);
-                            } else {
-                                OwnTree::Removal r;
-                                r.removed = [&](const QString&, qint64) { done = true; };
-                                tree.removeIn(here, scanned.raw, folder, r);
-                            }
-                        } catch (const platform::RunError& e) {
-                            handleError(e);
-                        }
-                    }
-                    if (done) {
-                        ++labelFolders_;
-                        ++raderade_mappar;
-                        view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
-                        view_->runLog(folderGone + folder);
-                    }
-                }
-            } else if (there == Presence::Present) {
-                view_->setStatus(QStringLiteral("Jämför filer..."));
-                std::vector<OwnTree::Entry> files = tree.entries(here);
-                // The record of the copies' times is the program's own, not a copy of a source.
-                files.erase(std::remove_if(files.begin(), files.end(),
-                                           [&](const OwnTree::Entry& e) {
-                                               return !fileLike(e) ||
-                                                      (e.kind == Kind::Link &&
-                                                       tree.leadsToFolder(here, e.raw)) ||
-                                                      CopyTimes::isRecord(folder, e.name, job.backupFolder) ||
-                                                      backuprecord::isRecordName(e.name);
-                                           }),
-                            files.end());
-                OwnTree::sortByName(files);
-                if (quiet_)
-                    seenFiles_ += long(files.size());
-                std::optional<platform::FolderLookup> sourceNames; // read at the first file gone
-                bool sourceHolds = false;
-                const double n = double(files.size());
-                for (size_t j = 0; j < files.size(); ++j) {
-                    const OwnTree::Entry& f = files[j];
-                    view_->setCurrentName(f.name);
-                    view_->yield();
-                    if (view_->cancelled()) {
-                        cancelledNow = true;
-                        break;
-                    }
-                    currentPath = slash(source) + f.name;
-                    Presence sf = platform::presenceNoFollow(currentPath);
-                    if (sf == Presence::Unknown)
-                        platform::throwError(70);
-                    // A file whose source became a folder is a leftover like a file that is gone.
-                    if (sf == Presence::Present && platform::folderExists(currentPath))
-                        sf = Presence::Absent;
-                    if (sf == Presence::Absent && folds) {
-                        if (!sourceNames)
-                            sourceNames.emplace(source);
-                        const QString other = sourceNames->otherSpelling(f.name);
-                        if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
-                            sf = Presence::Present;
-                    }
-                    if (sf == Presence::Absent && ownLeftover(f)) {
-                        if (!simulate)
-                            removeQuietly(tree, here, f, slash(folder) + f.name);
-                        continue;
-                    }
-                    // A file of the source seen here already tells it is not a bare mount point.
-                    if (sf == Presence::Present && !f.name.startsWith(QLatin1Char('.')))
-                        sourceHolds = true;
-                    if (sf == Presence::Absent && !sourceHolds && heldAt(i, source))
-                        sf = Presence::Present;
-                    if (sf == Presence::Absent) {
-                        const QString target = slash(folder) + f.name;
-                        currentPath = target;
-                        qint64 bytes = 0;
-                        if (simulate) {
-                            leftovers << target;
-                            bytes = tree.sizeIn(here, f.raw);
-                        } else {
-                            view_->setStatus(QStringLiteral("Raderar fil..."));
-                            bool gone = false;
-                            try {
-                                if (toTrash) {
-                                    bytes = tree.sizeIn(here, f.raw);
-                                    gone = bytes >= 0 && this->toTrash(tree, target);
-                                } else {
-                                    OwnTree::Removal r;
-                                    r.removed = [&](const QString&, qint64 b) {
-                                        gone = true;
-                                        bytes = b;
-                                    };
-                                    r.otherMount = [this](const QString& path) { nameOtherMount(path); };
-                                    tree.removeIn(here, f.raw, target, r);
-                                }
-                            } catch (const platform::RunError& e) {
-                                handleError(e);
-                                continue;
-                            }
-                            if (!gone)
-                                continue;
-                        }
-                        mb_raderat += double(std::max<qint64>(bytes, 0)) / 1000.0 / 1000.0;
-                        ++raderade_enstaka_filer;
-                        ++raderade_filer_jobb;
-                        ++labelFiles_;
-                        view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
-                        view_->runLog(fileGone + target);
-                    }
-                    view_->setProgress(double(total - i) / total, (j + 1) / n);
-                }
-                if (cancelledNow)
-                    break;
-            } else if (there == Presence::Absent && i != 0 && !holdsKept(folder) && !heldAbove(i)) {
-                bool done = true;
-                if (!simulate)
-                    removeOwnLeftovers(tree, here, folder);
-                if (simulate || toTrash) {
-                    long fileCount = 0;
-                    double mb = 0;
-                    for (const OwnTree::Entry& e : tree.entries(here)) {
-                        if (!fileLike(e) || ownLeftover(e) ||
-                            (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)))
-                            continue;
-                        ++fileCount;
-                        mb += double(std::max<qint64>(tree.sizeIn(here, e.raw), 0)) / 1000.0 / 1000.0;
-                    }
-                    if (simulate) {
-                        leftovers << slash(folder);
-                    } else {
-                        view_->setStatus(QStringLiteral("Raderar mapp..."));
-                        try {
-                            done = this->toTrash(tree, folder);
-                        } catch (const platform::RunError& e) {
-                            handleError(e);
-                            done = false;
-                        }
-                    }
-                    if (quiet_)
-                        seenFiles_ += fileCount;
-                    if (done) {
-                        raderade_mappfiler += fileCount;
-                        raderade_filer_jobb += fileCount;
-                        mb_raderat += mb;
-                        labelFiles_ += fileCount;
-                    }
-                } else {
-                    // Deleted through the handle of the folder it lies in; each file it held is
-                    // named as it goes, and a mount inside keeps it (and is named).
-                    view_->setStatus(QStringLiteral("Raderar mapp..."));
-                    open.pop_back();
-                    try {
-                        int error = 0;
-                        QString at;
-                        if (heldBack(error, at) != Step::Ok)
-                            platform::throwErrno(error ? error : ESTALE);
-                        done = tree.removeIn(open.back().second, scanned.raw, folder, removal());
-                    } catch (const platform::RunError& e) {
-                        handleError(e);
-                        done = false;
-                    }
-                }
-                if (done) {
-                    ++labelFolders_;
-                    ++raderade_mappar;
-                    view_->runLog(folderGone + folder);
-                }
-                view_->setDeletedCounts(labelFolders_, labelFiles_, mark);
-            }
-            view_->setWorking(false);
-            view_->setProgress(double(total - i) / total, 0);
-        } catch (const platform::RunError& e) {
-            handleError(e);
-        }
+Mirror::Pass::Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, const QString& targetRoot,
+                   bool simulate, bool toTrash)
+    : m(mirror), view(*mirror.view_), log(program().systemLog()), job(job), tree(tree), simulate(simulate),
+      toTrash(toTrash), mark(simulate ? QStringLiteral(" (simulerad) ") : QString()),
+      // A simulation deletes nothing: its lines say what a mirror would delete.
+      fileGone(simulate ? QStringLiteral("- Fil som skulle raderas vid spegling: ")
+                        : QStringLiteral("- Raderad fil för spegling: ")),
+      folderGone(simulate ? QStringLiteral("- Mapp som skulle raderas vid spegling: ")
+                          : QStringLiteral("- Raderad mapp för spegling: ")),
+      root(platform::withoutTrailingSeparator(targetRoot)), top(sourceFolderFor(job, root)) {}
+
+void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targetRoot, bool simulate,
+                  bool toTrash) {
+    Pass pass(*this, job, tree, targetRoot, simulate, toTrash);
+    view_->showPanel(true);
+    view_->setStatus(QStringLiteral("Laddar mappar från målet..."));
+    view_->setCurrentName(targetRoot);
+    view_->yield();
+    pass.listFolders();
+    if (pass.folders.empty()) {
+        view_->showPanel(false);
+        return;
     }
-    if (!cancelledNow) {
+    view_->setStatus(QString());
+    view_->yield();
+    if (!pass.walk()) {
         view_->setStatus(QStringLiteral("Klar"));
         view_->yield();
     }
     view_->setWorking(false);
     view_->showPanel(false);
     view_->yield();
+}
+
+void Mirror::Pass::handleError() {
+    if (m.quiet_) {
+        m.heldBack_ = true;
+        return;
+    }
+    view.countError();
+    m.fel_i_jobbet = true;
+    const QString text = QStringLiteral("Fel under spegling, i mapp ") + currentFolder +
+                         QStringLiteral("  (") + currentPath + ')';
+    view.windowLog(' ' + text);
+    log.append(QStringLiteral("FEL! ") + text);
+    log.markError();
+    view.errorLog({QString(), text});
+}
+
+void Mirror::Pass::listFolders() {
+    // The target folders, walked through the backup folder's own handles: a link is never
+    // followed, a folder of another mount never entered, the job's own folders never listed.
+    OwnTree::Folder start;
+    QString stoppedAt;
+    const Step step = tree.open(root, start, nullptr, &stoppedAt);
+    bool opened = false;
+    if (step == Step::Ok) {
+        view.setWorking(true);
+        try {
+            folds = tree.foldsCase(start, !simulate);
+            folders = m.scan(tree, std::move(start), kept);
+            opened = true;
+        } catch (const platform::RunError&) {
+        }
+        view.setWorking(false);
+    } else if (step == Step::OtherMount) {
+        m.nameOtherMount(stoppedAt);
+        opened = true;
+    } else if (step != Step::Failed) {
+        opened = true; // gone, or a link now: nothing of the backup's to mirror
+    }
+    if (!opened && m.quiet_) {
+        m.heldBack_ = true;
+    } else if (!opened) {
+        view.runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
+        view.countError();
+        view.windowLog(QStringLiteral(" FEL! Mappen kunde inte speglas: ") + root);
+        log.append(QStringLiteral("FEL! Mappen kunde inte speglas: ") + root);
+        log.markError();
+        m.fel_i_jobbet = true;
+    }
+}
+
+bool Mirror::Pass::holdsKept(const QString& folder) const {
+    return std::any_of(kept.begin(), kept.end(),
+                       [&](const QString& k) { return platform::isSameOrBelow(k, folder); });
+}
+
+Step Mirror::Pass::reopenHeldBack(int& error, QString& stoppedAt) {
+    if (open.empty() || open.back().second.fd() >= 0)
+        return Step::Ok;
+    size_t from = open.size() - 1;
+    while (from > 0 && open[from - 1].second.fd() < 0)
+        --from;
+    // Each from the one above; the nearest few are kept for the folders the walk comes to next.
+    for (size_t k = from; k < open.size(); ++k) {
+        const Scanned& s = folders[size_t(open[k].first)];
+        stoppedAt = s.path;
+        OwnTree::Folder f;
+        const Step step = k == 0 ? tree.open(s.path, f, &error, &stoppedAt)
+                                 : tree.openIn(open[k - 1].second, s.raw, s.path, f, &error);
+        if (step != Step::Ok)
+            return step;
+        open[k].second = std::move(f);
+        if (k > from && k - 1 + held / 2 < open.size())
+            open[k - 1].second = OwnTree::Folder();
+    }
+    return Step::Ok;
+}
+
+Step Mirror::Pass::openFolder(int i, QString& stoppedAt, int& error) {
+    std::vector<int> chain; // i and the folders it lies in, up to the root
+    for (int j = i; j >= 0; j = folders[size_t(j)].parent)
+        chain.push_back(j);
+    while (!open.empty() && std::find(chain.begin(), chain.end(), open.back().first) == chain.end())
+        open.pop_back();
+    if (const Step step = reopenHeldBack(error, stoppedAt); step != Step::Ok)
+        return step;
+    for (size_t k = open.size(); k < chain.size(); ++k) {
+        const int j = chain[chain.size() - 1 - k];
+        const Scanned& s = folders[size_t(j)];
+        OwnTree::Folder f;
+        stoppedAt = s.path;
+        const Step step = open.empty() ? tree.open(s.path, f, &error, &stoppedAt)
+                                       : tree.openIn(open.back().second, s.raw, s.path, f, &error);
+        if (step != Step::Ok)
+            return step;
+        open.emplace_back(j, std::move(f));
+        if (open.size() > held)
+            open[open.size() - 1 - held].second = OwnTree::Folder();
+    }
+    return Step::Ok;
+}
+
+OwnTree::Removal Mirror::Pass::removal() {
+    OwnTree::Removal r;
+    r.removed = [this](const QString& path, qint64 bytes) {
+        view.runLog(QStringLiteral("- Raderad fil för spegling: ") + path);
+        currentPath = path;
+        ++m.raderade_mappfiler;
+        ++m.raderade_filer_jobb;
+        ++m.labelFiles_;
+        m.mb_raderat += double(bytes) / 1000.0 / 1000.0;
+    };
+    r.otherMount = [this](const QString& path) { m.nameOtherMount(path); };
+    return r;
+}
+
+QString Mirror::Pass::sameButForCase(const QString& source) const {
+    // A backup entry whose name equals a source entry's but for letter case is that entry's copy (a
+    // folder renamed from Bilder to bilder), never a leftover.
+    QString at = platform::withoutTrailingSeparator(top);
+    for (const QString& piece : source.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QString next = platform::joinPath(at, piece);
+        if (platform::presenceNoFollow(next) != Presence::Present) {
+            const QString other = platform::FolderLookup(at).otherSpelling(piece);
+            if (other.isEmpty())
+                return QString();
+            next = platform::joinPath(at, other);
+        }
+        at = next;
+    }
+    return at;
+}
+
+QString Mirror::Pass::sourceOf(const QString& targetFolder, Presence& there) const {
+    const QString source = sourceFolderFor(job, targetFolder);
+    there = platform::presence(source);
+    if (there == Presence::Absent && folds) {
+        const QString same = sameButForCase(source);
+        if (!same.isEmpty()) {
+            there = Presence::Present;
+            return slash(same);
+        }
+    }
+    return source;
+}
+
+bool Mirror::Pass::heldAt(int j, const QString& source) {
+    if (emptied[size_t(j)] < 0) {
+        emptied[size_t(j)] = nearlyEmptyFolder(source) ? 1 : 0;
+        if (emptied[size_t(j)]) {
+            m.reportError(QStringLiteral("Mappen saknas eller är inte ansluten (den är tom men dess backup "
+                                         "innehåller filer) och speglades inte: ") +
+                          platform::withoutTrailingSeparator(source));
+            view.runLog(QStringLiteral("Inget raderades i: ") + folders[size_t(j)].path);
+        }
+    }
+    return emptied[size_t(j)] == 1;
+}
+
+bool Mirror::Pass::heldAbove(int i) {
+    // For an entry whose source is gone: the nearest folder above it whose source is there decides.
+    std::vector<int> gone; // folders above whose source is gone too: they share the answer
+    auto answer = [&](bool isHeld) {
+        for (int g : gone)
+            emptied[size_t(g)] = isHeld ? 1 : 0;
+        return isHeld;
+    };
+    for (int j = folders[size_t(i)].parent; j >= 0; j = folders[size_t(j)].parent) {
+        if (emptied[size_t(j)] >= 0)
+            return answer(emptied[size_t(j)] == 1);
+        Presence p = Presence::Unknown;
+        const QString source = sourceOf(folders[size_t(j)].path, p);
+        if (p == Presence::Unknown)
+            platform::throwError(70);
+        if (p == Presence::Present)
+            return answer(heldAt(j, source));
+        gone.push_back(j);
+    }
+    return answer(false);
+}
+
+void Mirror::Pass::showProgress(int i, double files) {
+    const int total = int(folders.size());
+    view.setProgress(double(total - i) / total, files);
+}
+
+bool Mirror::Pass::walk() {
+    emptied.assign(folders.size(), -1);
+    for (int i = int(folders.size()) - 1; i >= 0; --i) {
+        view.setWorking(true);
+        view.setFoldersLeft(i);
+        view.setStatus(QStringLiteral("Jämför mappar..."));
+        view.yield();
+        if (view.cancelled())
+            return true;
+        const QString& folder = folders[size_t(i)].path;
+        currentFolder = folder;
+        currentPath.clear();
+        view.setCurrentName(folder);
+        try {
+            handleFolder(i);
+        } catch (const platform::RunError&) {
+            handleError();
+        }
+        if (cancelledNow)
+            return true;
+    }
+    return false;
+}
+
+void Mirror::Pass::handleFolder(int i) {
+    const Scanned& scanned = folders[size_t(i)];
+    const QString& folder = scanned.path;
+    if (scanned.unread)
+        platform::throwErrno(EIO);
+    QString stoppedAt;
+    int error = 0;
+    const Step step = openFolder(scanned.link ? scanned.parent : i, stoppedAt, error);
+    if (step == Step::Failed)
+        platform::throwErrno(error ? error : EIO);
+    if (step == Step::OtherMount)
+        m.nameOtherMount(stoppedAt);
+    if (step != Step::Ok) {
+        // Gone, or no folder of the backup's any more: neither counted nor logged.
+        view.setWorking(false);
+        showProgress(i, 0);
+        return;
+    }
+    // The folder itself, or for a link the folder it stands in.
+    const OwnTree::Folder& here = open.back().second;
+    Presence there = Presence::Unknown;
+    const QString source = sourceOf(folder, there);
+    // A copy of the backup folder or the version folder is no copy of the source.
+    if (there == Presence::Present && i != 0 &&
+        isRunOwnFolder(source, job.mainFolders, job.backupFolder, job.versionFolder))
+        there = Presence::Absent;
+    if (there == Presence::Unknown)
+        platform::throwError(70);
+    if (scanned.link) {
+        if (there == Presence::Absent && !holdsKept(folder) && !heldAbove(i))
+            removeLink(i, here);
+    } else if (there == Presence::Present) {
+        compareFiles(i, here, source);
+        if (cancelledNow)
+            return;
+    } else if (there == Presence::Absent && i != 0 && !holdsKept(folder) && !heldAbove(i)) {
+        removeFolder(i, here);
+    }
+    view.setWorking(false);
+    showProgress(i, 0);
+}
+
+void Mirror::Pass::removeLink(int i, const OwnTree::Folder& here) {
+    const Scanned& scanned = folders[size_t(i)];
+    const QString& folder = scanned.path;
+    bool done = false;
+    if (simulate) {
+        m.leftovers << slash(folder);
+        done = true;
+    } else {
+        view.setStatus(QStringLiteral("Raderar mapp..."));
+        try {
+            if (toTrash) {
+                done = m.toTrash(tree, folder);
+            } else {
+                OwnTree::Removal r;
+                r.removed = [&](const QString&, qint64) { done = true; };
+                tree.removeIn(here, scanned.raw, folder, r);
+            }
+        } catch (const platform::RunError&) {
+            handleError();
+        }
+    }
+    if (done) {
+        ++m.labelFolders_;
+        ++m.raderade_mappar;
+        view.setDeletedCounts(m.labelFolders_, m.labelFiles_, mark);
+        view.runLog(folderGone + folder);
+    }
+}
+
+void Mirror::Pass::compareFiles(int i, const OwnTree::Folder& here, const QString& source) {
+    const QString& folder = folders[size_t(i)].path;
+    view.setStatus(QStringLiteral("Jämför filer..."));
+    std::vector<OwnTree::Entry> files = tree.entries(here);
+    // The record of the copies' times is the program's own, not a copy of a source.
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const OwnTree::Entry& e) {
+                                   return !fileLike(e) ||
+                                          (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)) ||
+                                          CopyTimes::isRecord(folder, e.name, job.backupFolder) ||
+                                          backuprecord::isRecordName(e.name);
+                               }),
+                files.end());
+    OwnTree::sortByName(files);
+    if (m.quiet_)
+        m.seenFiles_ += long(files.size());
+    std::optional<platform::FolderLookup> sourceNames; // read at the first file gone
+    bool sourceHolds = false;
+    const double n = double(files.size());
+    for (size_t j = 0; j < files.size(); ++j) {
+        const OwnTree::Entry& f = files[j];
+        view.setCurrentName(f.name);
+        view.yield();
+        if (view.cancelled()) {
+            cancelledNow = true;
+            return;
+        }
+        currentPath = slash(source) + f.name;
+        Presence sf = platform::presenceNoFollow(currentPath);
+        if (sf == Presence::Unknown)
+            platform::throwError(70);
+        // A file whose source became a folder is a leftover like a file that is gone.
+        if (sf == Presence::Present && platform::folderExists(currentPath))
+            sf = Presence::Absent;
+        if (sf == Presence::Absent && folds) {
+            if (!sourceNames)
+                sourceNames.emplace(source);
+            const QString other = sourceNames->otherSpelling(f.name);
+            if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
+                sf = Presence::Present;
+        }
+        if (sf == Presence::Absent && ownLeftover(f)) {
+            if (!simulate)
+                removeQuietly(tree, here, f, slash(folder) + f.name);
+            continue;
+        }
+        // A file of the source seen here already tells it is not a bare mount point.
+        if (sf == Presence::Present && !f.name.startsWith(QLatin1Char('.')))
+            sourceHolds = true;
+        if (sf == Presence::Absent && !sourceHolds && heldAt(i, source))
+            sf = Presence::Present;
+        if (sf == Presence::Absent && !removeFile(here, f, folder))
+            continue;
+        showProgress(i, (j + 1) / n);
+    }
+}
+
+bool Mirror::Pass::removeFile(const OwnTree::Folder& here, const OwnTree::Entry& f, const QString& folder) {
+    const QString target = slash(folder) + f.name;
+    currentPath = target;
+    qint64 bytes = 0;
+    if (simulate) {
+        m.leftovers << target;
+        bytes = tree.sizeIn(here, f.raw);
+    } else {
+        view.setStatus(QStringLiteral("Raderar fil..."));
+        bool gone = false;
+        try {
+            if (toTrash) {
+                bytes = tree.sizeIn(here, f.raw);
+                gone = bytes >= 0 && m.toTrash(tree, target);
+            } else {
+                OwnTree::Removal r;
+                r.removed = [&](const QString&, qint64 b) {
+                    gone = true;
+                    bytes = b;
+                };
+                r.otherMount = [this](const QString& path) { m.nameOtherMount(path); };
+                tree.removeIn(here, f.raw, target, r);
+            }
+        } catch (const platform::RunError&) {
+            handleError();
+            return false;
+        }
+        if (!gone)
+            return false;
+    }
+    m.mb_raderat += double(std::max<qint64>(bytes, 0)) / 1000.0 / 1000.0;
+    ++m.raderade_enstaka_filer;
+    ++m.raderade_filer_jobb;
+    ++m.labelFiles_;
+    view.setDeletedCounts(m.labelFolders_, m.labelFiles_, mark);
+    view.runLog(fileGone + target);
+    return true;
+}
+
+void Mirror::Pass::removeFolder(int i, const OwnTree::Folder& here) {
+    const Scanned& scanned = folders[size_t(i)];
+    const QString& folder = scanned.path;
+    bool done = true;
+    if (!simulate)
+        removeOwnLeftovers(tree, here, folder);
+    if (simulate || toTrash) {
+        long fileCount = 0;
+        double mb = 0;
+        for (const OwnTree::Entry& e : tree.entries(here)) {
+            if (!fileLike(e) || ownLeftover(e) || (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)))
+                continue;
+            ++fileCount;
+            mb += double(std::max<qint64>(tree.sizeIn(here, e.raw), 0)) / 1000.0 / 1000.0;
+        }
+        if (simulate) {
+            m.leftovers << slash(folder);
+        } else {
+            view.setStatus(QStringLiteral("Raderar mapp..."));
+            try {
+                done = m.toTrash(tree, folder);
+            } catch (const platform::RunError&) {
+                handleError();
+                done = false;
+            }
+        }
+        if (m.quiet_)
+            m.seenFiles_ += fileCount;
+        if (done) {
+            m.raderade_mappfiler += fileCount;
+            m.raderade_filer_jobb += fileCount;
+            m.mb_raderat += mb;
+            m.labelFiles_ += fileCount;
+        }
+    } else {
+        // Deleted through the handle of the folder it lies in; each file it held is named as it
+        // goes, and a mount inside keeps it (and is named). `here` goes with it.
+        view.setStatus(QStringLiteral("Raderar mapp..."));
+        open.pop_back();
+        try {
+            int error = 0;
+            QString at;
+            if (reopenHeldBack(error, at) != Step::Ok)
+                platform::throwErrno(error ? error : ESTALE);
+            done = tree.removeIn(open.back().second, scanned.raw, folder, removal());
+        } catch (const platform::RunError&) {
+            handleError();
+            done = false;
+        }
+    }
+    if (done) {
+        ++m.labelFolders_;
+        ++m.raderade_mappar;
+        view.runLog(folderGone + folder);
+    }
+    view.setDeletedCounts(m.labelFolders_, m.labelFiles_, mark);
 }

@@ -141,6 +141,7 @@ class Mirror {
     static QString sourceFolderFor(const MirrorJob& job, const QString& targetFolder);
 
   private:
+    struct Pass; // one pass's walk over a target root
     // A folder of the pass: its path, its name on disk and the folder it lies in (-1: the root).
     struct Scanned {
         QString path;
