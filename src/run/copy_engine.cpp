@@ -522,10 +522,8 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     if (!progress_.cancelled())
         stopCopies_->store(false);
     const FolderPair pair = List3[index];
-    const CurrentJobRecord& m = program().job();
-    const ProgramSettings& s = settings();
     const bool simulated = progress_.simulated();
-    const bool hideFiltered = s.chkdöljfilterilogg;
+    const bool hideFiltered = settings().chkdöljfilterilogg;
     const QString job = QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';
     versionCacheValid_ = false;
     struct InCopy {
@@ -542,53 +540,10 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     if (std::any_of(copies_.begin(), copies_.end(),
                     [&](const PendingCopy& c) { return c.folder == pair.target || c.folder == pair.source; }))
         bookCopies(0);
-    if (read.error) {
-        // The copies before come first, and a full disk among them ends the run before this.
-        bookCopies(0);
-        if (progress_.cancelled())
-            return;
-        // The folder could not be read: one error for the folder, and on with the next.
-        reportUnreadable(*read.error, pair.source, pair.target);
+    if (!readErrorsSaid(pair, read))
         return;
-    }
-    if (!read.unreadable.empty()) {
-        // Files whose status cannot be read are errors of their own, in the files' order after
-        // the copies before them; the folder's other files are copied all the same.
-        bookCopies(0);
-        if (progress_.cancelled())
-            return;
-        for (const platform::UnreadableEntry& u : read.unreadable)
-            reportUnreadable(platform::runErrorFromErrno(u.error), pair.source + u.name,
-                             pair.target + u.name);
-    }
+    leaveOutOwnFiles(pair, read);
     std::vector<platform::FileEntry>& files = read.files;
-    // A copy of this program killed while it wrote into this folder (a restore writes into the
-    // source folders) left its temporary file here: no file of the user's, so never backed up,
-    // but named in the log.
-    size_t kept = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const platform::FileEntry& f = files[i];
-        // A backup's record names the backup it lies in; a copy elsewhere would claim that backup.
-        if (backuprecord::isRecordName(f.name))
-            continue;
-        if (platform::isCopyTemporaryName(f.name)) {
-            const platform::FileInfo fi = platform::fileInfo(pair.source + f.name);
-            if (fi.isFile && !fi.isLink) {
-                logLine(kLogEx,
-                        QStringLiteral("- Programmets temporära fil hoppades över: ") + pair.source + f.name);
-                continue;
-            }
-        }
-        if (kept != i) {
-            files[kept] = std::move(files[i]);
-            if (!read.targets.empty())
-                read.targets[kept] = std::move(read.targets[i]);
-        }
-        ++kept;
-    }
-    files.resize(kept);
-    if (!read.targets.empty())
-        read.targets.resize(kept);
     const int n = int(files.size());
     if (n == 0) {
         progress_.folderBar(0, 0);
@@ -599,29 +554,12 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     folderFiles_ = n;
     progress_.folderBar(0, n);
 
-    // Targets are looked up by name when their turn comes (or just before, when the folder was
-    // read ahead), so a target that changed meanwhile is seen as it is; a missing target folder
-    // simply holds nothing, and so does a folder this run has just made: every file is new there,
-    // and the copy's rename refuses to replace anything (another spelling of a name on a disk that
-    // ignores letter case included). Where the names were looked up ahead, the target folder is
-    // opened at the first write into it.
-    targetFolder_.reset();
-    copyPair_ = &pair;
-    sourceFiles_ = &files;
-    targetUnopened_ = !simulated && read.looked;
-    leftoversDue_ = !simulated && !pair.made;
-    targetFailed_ = false;
     std::optional<platform::FolderLookup> lookup;
-    if (!simulated && !read.looked) {
-        targetFolder_ = openTargetFolder(pair);
-        if (!targetFolder_) {
-            progress_.folderBar(0, 0);
-            flushUnlessHeld();
-            return;
-        }
+    if (!beginTarget(pair, read, simulated, lookup)) {
+        progress_.folderBar(0, 0);
+        flushUnlessHeld();
+        return;
     }
-    if (!read.looked && !pair.made && (simulated || foldsCase(pair.target)))
-        lookup.emplace(targetFd(), pair.target);
     using Kind = platform::FolderLookup::Kind;
     auto look = [&](int i, platform::FileEntry& t) {
         if (pair.made)
@@ -677,38 +615,11 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
         }
 
         if (f.refused) {
-            ++misslyckade_totalt;
-            countError();
-            logLine(kLogErr, QString());
-            logLine(kLogErr, QStringLiteral("FEL: filnamnet innehåller otillåtna tecken.") + job);
-            logLine(kLogErr, QStringLiteral("Filnamn: ") + source);
-            systemLog(QStringLiteral("FEL! Filnamnet innehåller otillåtna tecken: ") + source, true);
-            progressUpdate();
+            refusedName(source, job);
             continue;
         }
-
-        try {
-            QString excluded;
-            if (excludedBySize(f.size, m.txtexmb))
-                excluded = QStringLiteral("- Exkluderad filstorlek: ") + source + QStringLiteral(" (") +
-                           platform::Format(megabytes(f.size), QStringLiteral("#.##")) +
-                           QStringLiteral(" MB)");
-            else if (excludedByType(source, m.txtexpattern))
-                excluded = QStringLiteral("- Exkluderad filtyp: ") + source;
-            else if (excludedByName(f.name, m.txtexfiler))
-                excluded = QStringLiteral("- Exkluderat filnamn: ") + source;
-            if (!excluded.isEmpty()) {
-                if (!hideFiltered)
-                    logLine(kLogEx, excluded);
-                ++genomsökta_totalt;
-                ++exkluderade_totalt;
-                progressUpdate();
-                continue;
-            }
-        } catch (const RunError& e) {
-            handleCopyError(e, source, target);
+        if (filteredOut(f, source, target, hideFiltered))
             continue;
-        }
         progress_.busy(true);
         if (!looked)
             kind = look(i, t);
@@ -720,4 +631,94 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
         progress_.showFile(QString());
     versionCacheValid_ = false;
     flushUnlessHeld();
+}
+
+bool BackupEngine::readErrorsSaid(const FolderPair& pair, const FolderRead& read) {
+    if (read.error) {
+        // The copies before come first, and a full disk among them ends the run before this.
+        bookCopies(0);
+        if (progress_.cancelled())
+            return false;
+        // The folder could not be read: one error for the folder, and on with the next.
+        reportUnreadable(*read.error, pair.source, pair.target);
+        return false;
+    }
+    if (!read.unreadable.empty()) {
+        // Files whose status cannot be read are errors of their own, in the files' order after
+        // the copies before them; the folder's other files are copied all the same.
+        bookCopies(0);
+        if (progress_.cancelled())
+            return false;
+        for (const platform::UnreadableEntry& u : read.unreadable)
+            reportUnreadable(platform::runErrorFromErrno(u.error), pair.source + u.name,
+                             pair.target + u.name);
+    }
+    return true;
+}
+
+void BackupEngine::leaveOutOwnFiles(const FolderPair& pair, FolderRead& read) {
+    std::vector<platform::FileEntry>& files = read.files;
+    // A copy of this program killed while it wrote into this folder (a restore writes into the
+    // source folders) left its temporary file here: no file of the user's, so never backed up,
+    // but named in the log.
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const platform::FileEntry& f = files[i];
+        // A backup's record names the backup it lies in; a copy elsewhere would claim that backup.
+        if (backuprecord::isRecordName(f.name))
+            continue;
+        if (platform::isCopyTemporaryName(f.name)) {
+            const platform::FileInfo fi = platform::fileInfo(pair.source + f.name);
+            if (fi.isFile && !fi.isLink) {
+                logLine(kLogEx,
+                        QStringLiteral("- Programmets temporära fil hoppades över: ") + pair.source + f.name);
+                continue;
+            }
+        }
+        if (kept != i) {
+            files[kept] = std::move(files[i]);
+            if (!read.targets.empty())
+                read.targets[kept] = std::move(read.targets[i]);
+        }
+        ++kept;
+    }
+    files.resize(kept);
+    if (!read.targets.empty())
+        read.targets.resize(kept);
+}
+
+void BackupEngine::refusedName(const QString& source, const QString& job) {
+    ++misslyckade_totalt;
+    countError();
+    logLine(kLogErr, QString());
+    logLine(kLogErr, QStringLiteral("FEL: filnamnet innehåller otillåtna tecken.") + job);
+    logLine(kLogErr, QStringLiteral("Filnamn: ") + source);
+    systemLog(QStringLiteral("FEL! Filnamnet innehåller otillåtna tecken: ") + source, true);
+    progressUpdate();
+}
+
+bool BackupEngine::filteredOut(const platform::FileEntry& f, const QString& source, const QString& target,
+                               bool hideFiltered) {
+    const CurrentJobRecord& m = program().job();
+    try {
+        QString excluded;
+        if (excludedBySize(f.size, m.txtexmb))
+            excluded = QStringLiteral("- Exkluderad filstorlek: ") + source + QStringLiteral(" (") +
+                       platform::Format(megabytes(f.size), QStringLiteral("#.##")) + QStringLiteral(" MB)");
+        else if (excludedByType(source, m.txtexpattern))
+            excluded = QStringLiteral("- Exkluderad filtyp: ") + source;
+        else if (excludedByName(f.name, m.txtexfiler))
+            excluded = QStringLiteral("- Exkluderat filnamn: ") + source;
+        if (excluded.isEmpty())
+            return false;
+        if (!hideFiltered)
+            logLine(kLogEx, excluded);
+        ++genomsökta_totalt;
+        ++exkluderade_totalt;
+        progressUpdate();
+        return true;
+    } catch (const RunError& e) {
+        handleCopyError(e, source, target);
+        return true;
+    }
 }

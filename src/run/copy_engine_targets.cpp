@@ -74,3 +74,27 @@ bool BackupEngine::writableTarget() {
     }
     return targetFolder_ != nullptr;
 }
+
+bool BackupEngine::beginTarget(const FolderPair& pair, const FolderRead& read, bool simulated,
+                               std::optional<platform::FolderLookup>& lookup) {
+    // Targets are looked up by name when their turn comes (or just before, when the folder was
+    // read ahead), so a target that changed meanwhile is seen as it is; a missing target folder
+    // simply holds nothing, and so does a folder this run has just made: every file is new there,
+    // and the copy's rename refuses to replace anything (another spelling of a name on a disk that
+    // ignores letter case included). Where the names were looked up ahead, the target folder is
+    // opened at the first write into it.
+    targetFolder_.reset();
+    copyPair_ = &pair;
+    sourceFiles_ = &read.files;
+    targetUnopened_ = !simulated && read.looked;
+    leftoversDue_ = !simulated && !pair.made;
+    targetFailed_ = false;
+    if (!simulated && !read.looked) {
+        targetFolder_ = openTargetFolder(pair);
+        if (!targetFolder_)
+            return false;
+    }
+    if (!read.looked && !pair.made && (simulated || foldsCase(pair.target)))
+        lookup.emplace(targetFd(), pair.target);
+    return true;
+}
