@@ -37,141 +37,6 @@ void RunProgress::showFileOf(int k, int n, const QString& fileName, qint64 bytes
     showFile(fileDisplayText(k, n, fileName, bytes));
 }
 
-// ---- deciding and formatting ------------------------------------------------------------------
-
-CopyDecision decideCopy(bool targetExists, qint64 sourceTime, qint64 targetTime) {
-    if (!targetExists)
-        return CopyDecision::New;
-    return sourceTime - targetTime >= 2 ? CopyDecision::Replace : CopyDecision::Unchanged;
-}
-
-CopyDecision decideCopy(qint64 sourceTime, qint64 sourceSize, qint64 targetTime, qint64 targetSize,
-                        std::optional<qint64> recordedSourceTime) {
-    // Either way: a source put back to an older content (an unzip, a copy keeping another
-    // machine's time) is as changed as a newer one.
-    const qint64 apart = sourceTime - recordedSourceTime.value_or(targetTime);
-    return apart >= 2 || apart <= -2 || targetSize != sourceSize ? CopyDecision::Replace
-                                                                 : CopyDecision::Unchanged;
-}
-
-double megabytes(qint64 bytes) {
-    return double(bytes) / 1000.0 / 1000.0;
-}
-
-bool excludedBySize(qint64 bytes, const QString& maxMb) {
-    if (maxMb.isEmpty() || bytes == 0)
-        return false;
-    return megabytes(bytes) > localeNumber(maxMb);
-}
-
-bool excludedByType(const QString& sourcePath, const QString& excludedTypes) {
-    if (excludedTypes.isEmpty())
-        return false;
-    const qsizetype dot = sourcePath.lastIndexOf('.');
-    const QString ext = (QStringLiteral(".") + (dot < 0 ? sourcePath : sourcePath.mid(dot + 1))).toLower();
-    const QString types = excludedTypes.toLower();
-    if (!types.contains(ext))
-        return false;
-    const QStringList pieces = types.split(QStringLiteral("*."));
-    for (QString piece : pieces) {
-        piece.remove(';');
-        if (QStringLiteral(".") + piece == ext)
-            return true;
-    }
-    return false;
-}
-
-bool excludedByName(const QString& fileName, const QString& excludedNames) {
-    if (excludedNames.isEmpty())
-        return false;
-    // Whole entries only: "desktop.ini" must not leave out "top.ini".
-    for (const QString& entry : excludedNames.split(QLatin1Char(';')))
-        if (!entry.trimmed().isEmpty() && entry.trimmed().compare(fileName, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
-}
-
-QString fileDisplayText(int k, int n, const QString& fileName, qint64 bytes) {
-    const QString head = QString::number(k) + '/' + QString::number(n);
-    const double mb = megabytes(bytes);
-    if (mb <= 5)
-        return head + ' ' + fileName;
-    return head + QStringLiteral(" (") + platform::Format(mb, QStringLiteral("0.00")) +
-           QStringLiteral(" MB) ") + fileName;
-}
-
-QString diskFullText(const QString& backupFolder, qint64 freeBytes) {
-    QString free;
-    if (freeBytes >= 0) {
-        const double mb = megabytes(freeBytes);
-        free = mb >= 1000 ? platform::Format(mb / 1000, QStringLiteral("0.00")) + QStringLiteral(" GB")
-                          : platform::Format(mb, QStringLiteral("0.00")) + QStringLiteral(" MB");
-        free = QStringLiteral(" (") + free + QStringLiteral(" ledigt)");
-    }
-    return QStringLiteral("Körningen avbröts. Disken med backupmappen \"") +
-           platform::withoutTrailingSeparator(backupFolder) + QStringLiteral("\" är full") + free +
-           QStringLiteral(". Frigör utrymme på disken eller välj en annan backupmapp för jobbet.");
-}
-
-QString percentText(long done, long total) {
-    if (total <= 0)
-        total = 1;
-    return platform::Format(double(done) / double(total) * 100.0, QStringLiteral("0.0")) + '%';
-}
-
-// ---- the job's folder list -----------------------------------------------------------------------
-
-FolderList& FolderList::operator=(const QStringList& folders) {
-    head_ = folders;
-    tail_.clear();
-    return *this;
-}
-
-FolderList::operator QStringList() const {
-    QStringList all = head_;
-    all.reserve(size());
-    for (qsizetype i = tail_.size() - 1; i >= 0; --i)
-        all << tail_[i];
-    return all;
-}
-
-void FolderList::clear() {
-    head_.clear();
-    tail_.clear();
-}
-
-const QString& FolderList::operator[](qsizetype i) const {
-    return i < head_.size() ? head_[i] : tail_[tail_.size() - 1 - (i - head_.size())];
-}
-
-QString& FolderList::operator[](qsizetype i) {
-    return i < head_.size() ? head_[i] : tail_[tail_.size() - 1 - (i - head_.size())];
-}
-
-FolderList& FolderList::operator<<(const QString& folder) {
-    join();
-    head_ << folder;
-    return *this;
-}
-
-void FolderList::join() {
-    if (tail_.isEmpty())
-        return;
-    head_ = QStringList(*this);
-    tail_.clear();
-}
-
-void FolderList::removeAt(qsizetype i) {
-    if (i < 0 || i >= size())
-        return;
-    if (i >= head_.size())
-        join();
-    // What follows i moves behind it once, instead of moving up at every removal.
-    while (head_.size() > i + 1)
-        tail_ << head_.takeLast();
-    head_.removeLast();
-}
-
 // ---- the engine ---------------------------------------------------------------------------------
 
 namespace {
@@ -187,16 +52,9 @@ constexpr qint64 kBytesAhead = 64 << 20;
 // New files handed to a copying thread at once: handing over each small file alone costs as much
 // as copying it.
 constexpr size_t kBatchFiles = 16;
-// Held log lines are written at least this often (milliseconds).
-constexpr qint64 kHoldLogsMs = 1000;
 
 const ProgramSettings& settings() {
     return program().settings();
-}
-
-QString felkod(const RunError& e) {
-    return QStringLiteral("Felkod ") + QString::number(e.number) + ' ' +
-           (e.description.isEmpty() ? platform::errorDescription(e.number) : e.description);
 }
 
 // Where a new file's copy goes, nothing may stand: neither a file made meanwhile nor another
@@ -425,82 +283,11 @@ void BackupEngine::takeBackError(int n) {
     progress_.countersChanged();
 }
 
-void BackupEngine::logLine(const QString& file, const QString& line) {
-    pendingLogs_.add(file, line);
-}
-
-void BackupEngine::holdLogs(bool hold) {
-    logsHeld_ = hold;
-    if (!hold)
-        flushLogs();
-}
-
-void BackupEngine::flushUnlessHeld() {
-    if (!logsHeld_ || !lastFlush_.isValid() || lastFlush_.elapsed() >= kHoldLogsMs)
-        flushLogs();
-}
-
-void BackupEngine::flushLogs() {
-    // Copies still going on come first: their lines go before whatever follows them.
-    bookCopies(0);
-    lastFlush_.start();
-    QString record;
-    try {
-        copyTimes_.flush(&record);
-    } catch (const RunError& e) {
-        recordNotSaved(e, record);
-    }
-    pendingLogs_.flush();
-}
-
-void BackupEngine::recordNotSaved(const RunError& e, const QString& record) {
-    // Its lines stay noted and are tried again at the next flush; the run goes on, since only
-    // times the disk did not keep are lost, and the error is said once.
-    if (recordsNotSaved_.contains(record))
-        return;
-    recordsNotSaved_.insert(record);
-    countError();
-    logLine(kLogErr, QString());
-    logLine(kLogErr,
-            QStringLiteral("FEL: ") + felkod(e) +
-                QStringLiteral(". Förteckningen över ändringstider som disken inte behöll kunde inte "
-                               "sparas. (Jobb: ") +
-                progress_.jobName() + ')');
-    logLine(kLogErr, QStringLiteral("Till: ") + record);
-    progress_.windowLog(QStringLiteral(" FEL: förteckningen över ändringstider kunde inte sparas: ") +
-                        record);
-    systemLog(QStringLiteral("FEL! Förteckningen över ändringstider kunde inte sparas: ") + record, true);
-}
-
-void BackupEngine::systemLog(const QString& text, bool error) {
-    program().systemLog().append(text);
-    if (error)
-        program().systemLog().markError();
-}
-
 void BackupEngine::progressUpdate() {
     // A copy booked while the next folder is under way counts in that folder's bar: never past it.
     folderSteps_ = std::min(folderSteps_ + 1, folderFiles_);
     progress_.folderBar(folderSteps_, folderFiles_);
     progress_.totalBar(genomsökta_totalt, filtotal);
-}
-
-void BackupEngine::reportSizeError(const QString& head, const QString& source, qint64 sourceLen,
-                                   const QString& target, qint64 targetLen) {
-    const QString job = QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';
-    const QString original = QStringLiteral("Original: ") + source + QStringLiteral(" (") +
-                             QString::number(sourceLen) + QStringLiteral(" bytes)");
-    const QString kopia = QStringLiteral("Kopia: ") + target + QStringLiteral(" (") +
-                          QString::number(targetLen) + QStringLiteral(" bytes)");
-    logLine(kLogErr, QString());
-    logLine(kLogErr, QStringLiteral("FEL: ") + head + job);
-    logLine(kLogErr, original);
-    logLine(kLogErr, kopia);
-    QString sysHead = head;
-    sysHead[0] = sysHead[0].toUpper();
-    systemLog(QStringLiteral("FEL! ") + sysHead + job, true);
-    systemLog(original, true);
-    systemLog(kopia, true);
 }
 
 void BackupEngine::countCopied(const QString& mark, const QString& target, qint64 bytes) {
@@ -602,75 +389,6 @@ void BackupEngine::booked(const copystep::Result& r, const platform::FileEntry& 
     } catch (const RunError& e) {
         handleCopyError(e, source, target);
     }
-}
-
-void BackupEngine::handleCopyError(const RunError& e, const QString& source, const QString& target,
-                                   bool triedTwice) {
-    progress_.busy(false);
-    const QString job = QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';
-    if (e.number == 61) {
-        const QString backup = program().job().txtbackupmapp;
-        const QString full = diskFullText(backup, platform::freeBytes(backup));
-        progress_.windowLog(QStringLiteral(" ") + full);
-        // Said in the user's words: the error number and the procedure's name tell nothing.
-        progress_.message(0, QStringLiteral("FEL! ") + full, QString());
-        logLine(kLogErr, QString());
-        logLine(kLogErr, QStringLiteral("FEL: ") + full);
-        progress_.stopRun();
-        fel_i_jobbet = true;
-    }
-    ++genomsökta_totalt;
-    ++misslyckade_totalt;
-    countError();
-    logLine(kLogErr, QString());
-    if (e.number == platform::kSourceChanged) {
-        // Nothing was put in place: the old target stays, older than the changed source, so the
-        // next run copies the file again.
-        logLine(kLogErr, QStringLiteral("FEL: filen ändrades medan den kopierades och kopierades inte. Den "
-                                        "kopieras vid nästa körning.") +
-                             job);
-        logLine(kLogErr, QStringLiteral("Från: ") + source);
-        logLine(kLogErr, QStringLiteral("Till: ") + target);
-        progress_.windowLog(QStringLiteral(" FEL: filen ändrades medan den kopierades: ") + source);
-        systemLog(QStringLiteral("FEL! Filen ändrades medan den kopierades: ") + source, true);
-        return;
-    }
-    if (triedTwice) {
-        logLine(kLogErr, QStringLiteral("FEL: filen kunde inte kopieras. ") + felkod(e) + '.' + job);
-        logLine(kLogErr, QStringLiteral("Från: ") + source);
-        logLine(kLogErr, QStringLiteral("Till: ") + target);
-        progress_.windowLog(QStringLiteral(" FEL: filen kunde inte kopieras: ") + source);
-        systemLog(QStringLiteral("FEL! Filen kunde inte kopieras: ") + source, true);
-        return;
-    }
-    logFailure(e, source, target);
-}
-
-void BackupEngine::failure(const RunError& e, const QString& source, const QString& target) {
-    ++misslyckade_totalt;
-    countError();
-    logLine(kLogErr, QString());
-    logFailure(e, source, target);
-}
-
-void BackupEngine::logFailure(const RunError& e, const QString& source, const QString& target) {
-    logLine(kLogErr,
-            QStringLiteral("FEL: ") + felkod(e) + QStringLiteral(" (Jobb: ") + progress_.jobName() + ')');
-    logLine(kLogErr, QStringLiteral("Från: ") + source);
-    if (!target.isEmpty())
-        logLine(kLogErr, QStringLiteral("Till: ") + target);
-    progress_.windowLog(QStringLiteral(" FEL: ") + felkod(e) + QStringLiteral(" (") + source + ')');
-    systemLog(QStringLiteral("FEL! ") + felkod(e) + QStringLiteral(" (") + source + ')', true);
-}
-
-void BackupEngine::reportUnreadable(const RunError& e, const QString& source, const QString& target) {
-    // The structure refresh and the copy may both meet it: it is one error of the run.
-    const QString named = platform::withoutTrailingSeparator(source);
-    if (unreadableNamed_.contains(named))
-        return;
-    unreadableNamed_.insert(named);
-    failure(e, source, target);
-    flushUnlessHeld();
 }
 
 CopyTimes& BackupEngine::copyTimes() {
@@ -798,143 +516,14 @@ void BackupEngine::nameTaken(const platform::FileEntry& f, const QString& source
     handleCopyError(platform::runErrorFromErrno(unreadable ? unreadable : EEXIST), source, target);
 }
 
-bool isLeftoverCopyName(const QString& name) {
-    return platform::isCopyTemporaryName(name);
-}
-
-void BackupEngine::removeLeftoverCopies(const QString& targetFolder, const platform::FolderLookup& targets,
-                                        const std::vector<platform::FileEntry>& sources) {
-    // A file of that name still among the source's files (a link) is the user's own, copied here
-    // like any other.
-    platform::removeLeftoverTemporaries(
-        targetFolder, targets.temporaryCandidates(),
-        [&](const QString& name) {
-            return std::any_of(sources.begin(), sources.end(),
-                               [&](const platform::FileEntry& f) { return f.name == name; });
-        },
-        isLeftoverCopyName, targetFd());
-}
-
-std::shared_ptr<const platform::OwnTree::Folder> BackupEngine::openTargetFolder(const FolderPair& pair) {
-    RunError e;
-    if (auto folder = targetFolders_.open(program().job().txtbackupmapp, pair.target, true, e))
-        return folder;
-    // The copies before come first, in the files' order.
-    bookCopies(0);
-    if (e.number == platform::kOtherMount)
-        otherMountFound(e.description);
-    else
-        reportUnreadable(e, pair.source, pair.target);
-    return nullptr;
-}
-
-bool BackupEngine::foldsCase(const QString& targetFolder) {
-    if (platform::foldsCaseByStandIn(targetFolder))
-        return true;
-    if (!rootFoldsCase_) {
-        const QString root = platform::withoutTrailingSeparator(program().job().txtbackupmapp);
-        const platform::OwnTree tree(root);
-        platform::OwnTree::Folder folder;
-        rootFoldsCase_ = tree.open(root, folder) == platform::OwnTree::Step::Ok && tree.foldsCase(folder);
-    }
-    return *rootFoldsCase_;
-}
-
-bool BackupEngine::writableTarget() {
-    // A copy booked meanwhile writes into its own folder, already open.
-    if (booking_ || !copyPair_)
-        return targetFolder_ != nullptr;
-    if (targetFailed_)
-        return false;
-    if (targetUnopened_) {
-        targetUnopened_ = false;
-        targetFolder_ = openTargetFolder(*copyPair_);
-        if (!targetFolder_) {
-            targetFailed_ = true;
-            return false;
-        }
-    }
-    // A copy of this program killed while it wrote here left its temporary files: they go when
-    // the run next writes into the folder.
-    if (leftoversDue_ && sourceFiles_) {
-        leftoversDue_ = false;
-        removeLeftoverCopies(copyPair_->target, platform::FolderLookup(targetFd(), copyPair_->target),
-                             *sourceFiles_);
-    }
-    return targetFolder_ != nullptr;
-}
-
-void BackupEngine::readAhead(bool on) {
-    readAhead_.reset();
-    if (!on)
-        return;
-    const bool simulated = progress_.simulated();
-    const CurrentJobRecord& m = program().job();
-    const QString backup = platform::withTrailingSeparator(m.txtbackupmapp);
-    // Names are looked up one by one only where the disk tells one spelling from another.
-    const bool look = !simulated && !foldsCase(backup);
-    // A folder whose target the loop meets twice, or that lies in the backup folder where the copy
-    // writes, is read when its turn comes: the copies before it may change it.
-    std::vector<int> order;
-    order.reserve(List3.size());
-    for (int k = 0; k < int(List3.size()) && k < List2.size(); ++k)
-        if (!List3[size_t(k)].filtered)
-            order.push_back(k);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = QString::compare(List3[size_t(a)].target, List3[size_t(b)].target);
-        return c != 0 ? c < 0 : a > b;
-    });
-    std::vector<char> readThen(List3.size(), 1);
-    for (size_t i = 0; i < order.size(); ++i) {
-        const FolderPair& pair = List3[size_t(order[i])];
-        readThen[size_t(order[i])] = (i > 0 && pair.target == List3[size_t(order[i - 1])].target) ||
-                                     platform::isSameOrBelow(pair.source, backup);
-    }
-    order = {};
-    std::vector<FolderReadAhead::Item> items;
-    for (int k = int(List3.size()) - 1; k >= 0; --k)
-        if (!readThen[size_t(k)])
-            items.push_back(FolderReadAhead::Item{k, look, List3[size_t(k)].made});
-    // Asked as the folders are handed out: the loop takes out only the folders it has done.
-    auto paths = [this](int k) {
-        return k < List2.size() && k < int(List3.size()) ? std::pair(List2[k], List3[size_t(k)].target)
-                                                         : std::pair(QString(), QString());
-    };
-    readAhead_ =
-        std::make_unique<FolderReadAhead>(std::move(items), paths, m.txtpattern, look ? backup : QString());
-}
-
-std::unique_ptr<FolderRead> BackupEngine::folderRead(int index) {
-    if (readAhead_)
-        if (auto r = readAhead_->take(index, [this] { progress_.yield(); }))
-            return r;
-    auto r = std::make_unique<FolderRead>();
-    r->source = std::make_unique<platform::OpenedFolder>(List2.value(index));
-    if (r->source->exists())
-        r->readFiles(program().job().txtpattern);
-    r->source->close();
-    return r;
-}
-
-void BackupEngine::file_copy(int index) {
-    if (index < 0 || index >= int(List3.size()) || List3[index].filtered)
-        return;
-    FolderRead read;
-    read.source = std::make_unique<platform::OpenedFolder>(List3[index].source);
-    read.readFiles(program().job().txtpattern);
-    file_copy(index, read);
-}
-
 void BackupEngine::file_copy(int index, FolderRead& read) {
     if (index < 0 || index >= int(List3.size()) || List3[index].filtered)
         return;
     if (!progress_.cancelled())
         stopCopies_->store(false);
     const FolderPair pair = List3[index];
-    const CurrentJobRecord& m = program().job();
-    const ProgramSettings& s = settings();
     const bool simulated = progress_.simulated();
-    const bool hideFiltered = s.chkdöljfilterilogg;
+    const bool hideFiltered = settings().chkdöljfilterilogg;
     const QString job = QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';
     versionCacheValid_ = false;
     struct InCopy {
@@ -951,53 +540,10 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     if (std::any_of(copies_.begin(), copies_.end(),
                     [&](const PendingCopy& c) { return c.folder == pair.target || c.folder == pair.source; }))
         bookCopies(0);
-    if (read.error) {
-        // The copies before come first, and a full disk among them ends the run before this.
-        bookCopies(0);
-        if (progress_.cancelled())
-            return;
-        // The folder could not be read: one error for the folder, and on with the next.
-        reportUnreadable(*read.error, pair.source, pair.target);
+    if (!readErrorsSaid(pair, read))
         return;
-    }
-    if (!read.unreadable.empty()) {
-        // Files whose status cannot be read are errors of their own, in the files' order after
-        // the copies before them; the folder's other files are copied all the same.
-        bookCopies(0);
-        if (progress_.cancelled())
-            return;
-        for (const platform::UnreadableEntry& u : read.unreadable)
-            reportUnreadable(platform::runErrorFromErrno(u.error), pair.source + u.name,
-                             pair.target + u.name);
-    }
+    leaveOutOwnFiles(pair, read);
     std::vector<platform::FileEntry>& files = read.files;
-    // A copy of this program killed while it wrote into this folder (a restore writes into the
-    // source folders) left its temporary file here: no file of the user's, so never backed up,
-    // but named in the log.
-    size_t kept = 0;
-    for (size_t i = 0; i < files.size(); ++i) {
-        const platform::FileEntry& f = files[i];
-        // A backup's record names the backup it lies in; a copy elsewhere would claim that backup.
-        if (backuprecord::isRecordName(f.name))
-            continue;
-        if (platform::isCopyTemporaryName(f.name)) {
-            const platform::FileInfo fi = platform::fileInfo(pair.source + f.name);
-            if (fi.isFile && !fi.isLink) {
-                logLine(kLogEx,
-                        QStringLiteral("- Programmets temporära fil hoppades över: ") + pair.source + f.name);
-                continue;
-            }
-        }
-        if (kept != i) {
-            files[kept] = std::move(files[i]);
-            if (!read.targets.empty())
-                read.targets[kept] = std::move(read.targets[i]);
-        }
-        ++kept;
-    }
-    files.resize(kept);
-    if (!read.targets.empty())
-        read.targets.resize(kept);
     const int n = int(files.size());
     if (n == 0) {
         progress_.folderBar(0, 0);
@@ -1008,29 +554,12 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     folderFiles_ = n;
     progress_.folderBar(0, n);
 
-    // Targets are looked up by name when their turn comes (or just before, when the folder was
-    // read ahead), so a target that changed meanwhile is seen as it is; a missing target folder
-    // simply holds nothing, and so does a folder this run has just made: every file is new there,
-    // and the copy's rename refuses to replace anything (another spelling of a name on a disk that
-    // ignores letter case included). Where the names were looked up ahead, the target folder is
-    // opened at the first write into it.
-    targetFolder_.reset();
-    copyPair_ = &pair;
-    sourceFiles_ = &files;
-    targetUnopened_ = !simulated && read.looked;
-    leftoversDue_ = !simulated && !pair.made;
-    targetFailed_ = false;
     std::optional<platform::FolderLookup> lookup;
-    if (!simulated && !read.looked) {
-        targetFolder_ = openTargetFolder(pair);
-        if (!targetFolder_) {
-            progress_.folderBar(0, 0);
-            flushUnlessHeld();
-            return;
-        }
+    if (!beginTarget(pair, read, simulated, lookup)) {
+        progress_.folderBar(0, 0);
+        flushUnlessHeld();
+        return;
     }
-    if (!read.looked && !pair.made && (simulated || foldsCase(pair.target)))
-        lookup.emplace(targetFd(), pair.target);
     using Kind = platform::FolderLookup::Kind;
     auto look = [&](int i, platform::FileEntry& t) {
         if (pair.made)
@@ -1086,38 +615,11 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
         }
 
         if (f.refused) {
-            ++misslyckade_totalt;
-            countError();
-            logLine(kLogErr, QString());
-            logLine(kLogErr, QStringLiteral("FEL: filnamnet innehåller otillåtna tecken.") + job);
-            logLine(kLogErr, QStringLiteral("Filnamn: ") + source);
-            systemLog(QStringLiteral("FEL! Filnamnet innehåller otillåtna tecken: ") + source, true);
-            progressUpdate();
+            refusedName(source, job);
             continue;
         }
-
-        try {
-            QString excluded;
-            if (excludedBySize(f.size, m.txtexmb))
-                excluded = QStringLiteral("- Exkluderad filstorlek: ") + source + QStringLiteral(" (") +
-                           platform::Format(megabytes(f.size), QStringLiteral("#.##")) +
-                           QStringLiteral(" MB)");
-            else if (excludedByType(source, m.txtexpattern))
-                excluded = QStringLiteral("- Exkluderad filtyp: ") + source;
-            else if (excludedByName(f.name, m.txtexfiler))
-                excluded = QStringLiteral("- Exkluderat filnamn: ") + source;
-            if (!excluded.isEmpty()) {
-                if (!hideFiltered)
-                    logLine(kLogEx, excluded);
-                ++genomsökta_totalt;
-                ++exkluderade_totalt;
-                progressUpdate();
-                continue;
-            }
-        } catch (const RunError& e) {
-            handleCopyError(e, source, target);
+        if (filteredOut(f, source, target, hideFiltered))
             continue;
-        }
         progress_.busy(true);
         if (!looked)
             kind = look(i, t);
@@ -1129,4 +631,94 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
         progress_.showFile(QString());
     versionCacheValid_ = false;
     flushUnlessHeld();
+}
+
+bool BackupEngine::readErrorsSaid(const FolderPair& pair, const FolderRead& read) {
+    if (read.error) {
+        // The copies before come first, and a full disk among them ends the run before this.
+        bookCopies(0);
+        if (progress_.cancelled())
+            return false;
+        // The folder could not be read: one error for the folder, and on with the next.
+        reportUnreadable(*read.error, pair.source, pair.target);
+        return false;
+    }
+    if (!read.unreadable.empty()) {
+        // Files whose status cannot be read are errors of their own, in the files' order after
+        // the copies before them; the folder's other files are copied all the same.
+        bookCopies(0);
+        if (progress_.cancelled())
+            return false;
+        for (const platform::UnreadableEntry& u : read.unreadable)
+            reportUnreadable(platform::runErrorFromErrno(u.error), pair.source + u.name,
+                             pair.target + u.name);
+    }
+    return true;
+}
+
+void BackupEngine::leaveOutOwnFiles(const FolderPair& pair, FolderRead& read) {
+    std::vector<platform::FileEntry>& files = read.files;
+    // A copy of this program killed while it wrote into this folder (a restore writes into the
+    // source folders) left its temporary file here: no file of the user's, so never backed up,
+    // but named in the log.
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        const platform::FileEntry& f = files[i];
+        // A backup's record names the backup it lies in; a copy elsewhere would claim that backup.
+        if (backuprecord::isRecordName(f.name))
+            continue;
+        if (platform::isCopyTemporaryName(f.name)) {
+            const platform::FileInfo fi = platform::fileInfo(pair.source + f.name);
+            if (fi.isFile && !fi.isLink) {
+                logLine(kLogEx,
+                        QStringLiteral("- Programmets temporära fil hoppades över: ") + pair.source + f.name);
+                continue;
+            }
+        }
+        if (kept != i) {
+            files[kept] = std::move(files[i]);
+            if (!read.targets.empty())
+                read.targets[kept] = std::move(read.targets[i]);
+        }
+        ++kept;
+    }
+    files.resize(kept);
+    if (!read.targets.empty())
+        read.targets.resize(kept);
+}
+
+void BackupEngine::refusedName(const QString& source, const QString& job) {
+    ++misslyckade_totalt;
+    countError();
+    logLine(kLogErr, QString());
+    logLine(kLogErr, QStringLiteral("FEL: filnamnet innehåller otillåtna tecken.") + job);
+    logLine(kLogErr, QStringLiteral("Filnamn: ") + source);
+    systemLog(QStringLiteral("FEL! Filnamnet innehåller otillåtna tecken: ") + source, true);
+    progressUpdate();
+}
+
+bool BackupEngine::filteredOut(const platform::FileEntry& f, const QString& source, const QString& target,
+                               bool hideFiltered) {
+    const CurrentJobRecord& m = program().job();
+    try {
+        QString excluded;
+        if (excludedBySize(f.size, m.txtexmb))
+            excluded = QStringLiteral("- Exkluderad filstorlek: ") + source + QStringLiteral(" (") +
+                       platform::Format(megabytes(f.size), QStringLiteral("#.##")) + QStringLiteral(" MB)");
+        else if (excludedByType(source, m.txtexpattern))
+            excluded = QStringLiteral("- Exkluderad filtyp: ") + source;
+        else if (excludedByName(f.name, m.txtexfiler))
+            excluded = QStringLiteral("- Exkluderat filnamn: ") + source;
+        if (excluded.isEmpty())
+            return false;
+        if (!hideFiltered)
+            logLine(kLogEx, excluded);
+        ++genomsökta_totalt;
+        ++exkluderade_totalt;
+        progressUpdate();
+        return true;
+    } catch (const RunError& e) {
+        handleCopyError(e, source, target);
+        return true;
+    }
 }

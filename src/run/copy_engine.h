@@ -241,7 +241,8 @@ class BackupEngine {
     void räknaallajobbfiler();
     // Folder filters and target folders of the current job: fills List3 from List2.
     void skapamappar();
-    // The copy rule for the folder List2[index] / List3[index].
+    // The copy rule for the folder List2[index] / List3[index], read as the folder loop reads it
+    // (folderRead).
     void file_copy(int index);
     // The same, with the folder as `read` found it (folderRead).
     void file_copy(int index, FolderRead& read);
@@ -363,6 +364,23 @@ class BackupEngine {
     bool targetFailed_ = false; // it could not be opened: the folder's other files are left
     // The target folder of file_copy, open to be written into; false when it cannot be (said).
     bool writableTarget();
+    // Makes `pair` the folder file_copy deals with and opens its target folder now, unless that
+    // waits for the first write; `lookup` is set where names are looked up in the folder's listing.
+    // False when the target folder cannot be opened (said).
+    bool beginTarget(const FolderPair& pair, const FolderRead& read, bool simulated,
+                     std::optional<platform::FolderLookup>& lookup);
+    // Says what of `read` could not be read, after the copies before it; false when none of its
+    // files is copied (the folder could not be read, or the run was stopped).
+    bool readErrorsSaid(const FolderPair& pair, const FolderRead& read);
+    // Leaves out of `read` the backup records and the temporary files of killed copies.
+    void leaveOutOwnFiles(const FolderPair& pair, FolderRead& read);
+    // A file whose name was refused as it was read (not valid text, or a control character in
+    // it): an error of the job, and nothing copied.
+    void refusedName(const QString& source, const QString& job);
+    // Left out by the size, type or name filter (said in the exclusions log unless hidden), or the
+    // filter failed (said as the file's error): true when the file is done with.
+    bool filteredOut(const platform::FileEntry& f, const QString& source, const QString& target,
+                     bool hideFiltered);
     // Whether the backup disk takes two spellings of a name for one (FAT, exFAT): looking a name up
     // then needs the folder's names. Asked of the backup folder once per job.
     std::optional<bool> rootFoldsCase_;

@@ -141,6 +141,7 @@ class Mirror {
     static QString sourceFolderFor(const MirrorJob& job, const QString& targetFolder);
 
   private:
+    struct Pass; // one pass's walk over a target root
     // A folder of the pass: its path, its name on disk and the folder it lies in (-1: the root).
     struct Scanned {
         QString path;
@@ -149,6 +150,19 @@ class Mirror {
         bool unread = false; // its listing failed
         bool link = false;   // a link to a folder: never entered, removed as the link
     };
+    // What a pass compares by name and deletes as a file: files and links (a link is removed as
+    // the link, whatever it leads to or whether it leads anywhere; one to a folder goes as a folder
+    // does).
+    static bool fileLike(const platform::OwnTree::Entry& e);
+    // A temporary file of the program's own that a killed copy left (a link is never one): no copy
+    // of a source, so it goes without a word, uncounted, never into the trash.
+    static bool ownLeftover(const platform::OwnTree::Entry& e);
+    // Removes one; what fails is tried again at the next pass.
+    static void removeQuietly(const platform::OwnTree& tree, const platform::OwnTree::Folder& folder,
+                              const platform::OwnTree::Entry& e, const QString& path);
+    // Removes the program's own leftovers in `folder` before the folder goes as a whole.
+    static void removeOwnLeftovers(const platform::OwnTree& tree, const platform::OwnTree::Folder& folder,
+                                   const QString& path);
     // True when the main folder must not be mirrored (reported here or by the copy pass).
     bool holdMainFolder(const platform::OwnTree& tree, const QString& main, const QString& root);
     void reportHold(const QString& reason, const QString& main, const QString& root);

@@ -445,6 +445,7 @@ TEST_F(CopyRuleTest, BigFilesAreCopiedUnderAProgressDialogOnlyWhileTheWindowIsSh
         bool windowVisible() const override { return true; }
     } shown;
     BackupEngine visible(shown);
+    visible.List2 = engine->List2;
     visible.List3 = engine->List3;
     s->chkvisafilecopy->setChecked(true);
     testutil::makeDir(src);

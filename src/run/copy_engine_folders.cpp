@@ -1,0 +1,117 @@
+// The current job's source folders as the copy takes them: the folder list, and each folder read
+// by the folder loop, a few read ahead of it.
+#include "run/copy_engine.h"
+
+#include "core/program.h"
+#include "platform/paths.h"
+
+#include <algorithm>
+
+FolderList& FolderList::operator=(const QStringList& folders) {
+    head_ = folders;
+    tail_.clear();
+    return *this;
+}
+
+FolderList::operator QStringList() const {
+    QStringList all = head_;
+    all.reserve(size());
+    for (qsizetype i = tail_.size() - 1; i >= 0; --i)
+        all << tail_[i];
+    return all;
+}
+
+void FolderList::clear() {
+    head_.clear();
+    tail_.clear();
+}
+
+const QString& FolderList::operator[](qsizetype i) const {
+    return i < head_.size() ? head_[i] : tail_[tail_.size() - 1 - (i - head_.size())];
+}
+
+QString& FolderList::operator[](qsizetype i) {
+    return i < head_.size() ? head_[i] : tail_[tail_.size() - 1 - (i - head_.size())];
+}
+
+FolderList& FolderList::operator<<(const QString& folder) {
+    join();
+    head_ << folder;
+    return *this;
+}
+
+void FolderList::join() {
+    if (tail_.isEmpty())
+        return;
+    head_ = QStringList(*this);
+    tail_.clear();
+}
+
+void FolderList::removeAt(qsizetype i) {
+    if (i < 0 || i >= size())
+        return;
+    if (i >= head_.size())
+        join();
+    // What follows i moves behind it once, instead of moving up at every removal.
+    while (head_.size() > i + 1)
+        tail_ << head_.takeLast();
+    head_.removeLast();
+}
+
+void BackupEngine::readAhead(bool on) {
+    readAhead_.reset();
+    if (!on)
+        return;
+    const bool simulated = progress_.simulated();
+    const CurrentJobRecord& m = program().job();
+    const QString backup = platform::withTrailingSeparator(m.txtbackupmapp);
+    // Names are looked up one by one only where the disk tells one spelling from another.
+    const bool look = !simulated && !foldsCase(backup);
+    // A folder whose target the loop meets twice, or that lies in the backup folder where the copy
+    // writes, is read when its turn comes: the copies before it may change it.
+    std::vector<int> order;
+    order.reserve(List3.size());
+    for (int k = 0; k < int(List3.size()) && k < List2.size(); ++k)
+        if (!List3[size_t(k)].filtered)
+            order.push_back(k);
+    std::sort(order.begin(), order.end(), [&](int a, int b) {
+        const int c = QString::compare(List3[size_t(a)].target, List3[size_t(b)].target);
+        return c != 0 ? c < 0 : a > b;
+    });
+    std::vector<char> readThen(List3.size(), 1);
+    for (size_t i = 0; i < order.size(); ++i) {
+        const FolderPair& pair = List3[size_t(order[i])];
+        readThen[size_t(order[i])] = (i > 0 && pair.target == List3[size_t(order[i - 1])].target) ||
+                                     platform::isSameOrBelow(pair.source, backup);
+    }
+    order = {};
+    std::vector<FolderReadAhead::Item> items;
+    for (int k = int(List3.size()) - 1; k >= 0; --k)
+        if (!readThen[size_t(k)])
+            items.push_back(FolderReadAhead::Item{k, look, List3[size_t(k)].made});
+    // Asked as the folders are handed out: the loop takes out only the folders it has done.
+    auto paths = [this](int k) {
+        return k < List2.size() && k < int(List3.size()) ? std::pair(List2[k], List3[size_t(k)].target)
+                                                         : std::pair(QString(), QString());
+    };
+    readAhead_ =
+        std::make_unique<FolderReadAhead>(std::move(items), paths, m.txtpattern, look ? backup : QString());
+}
+
+std::unique_ptr<FolderRead> BackupEngine::folderRead(int index) {
+    if (readAhead_)
+        if (auto r = readAhead_->take(index, [this] { progress_.yield(); }))
+            return r;
+    auto r = std::make_unique<FolderRead>();
+    r->source = std::make_unique<platform::OpenedFolder>(List2.value(index));
+    if (r->source->exists())
+        r->readFiles(program().job().txtpattern);
+    r->source->close();
+    return r;
+}
+
+void BackupEngine::file_copy(int index) {
+    if (index < 0 || index >= int(List3.size()) || List3[index].filtered)
+        return;
+    file_copy(index, *folderRead(index));
+}

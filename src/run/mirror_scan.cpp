@@ -1,0 +1,115 @@
+// The listing of a target root's folders that a mirror pass walks: through the backup folder's own
+// handles, never through a link, never into another mount or a folder of the job's own.
+#include "run/mirror.h"
+
+#include "editor/folder_scan.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "run/backup_record.h"
+
+#include <algorithm>
+
+using platform::OwnTree;
+using Step = platform::OwnTree::Step;
+using Kind = platform::OwnTree::Entry::Kind;
+
+std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder root, QStringList& kept) {
+    std::vector<Scanned> out;
+    auto subfolders = [&](const OwnTree::Folder& f) {
+        std::vector<OwnTree::Entry> subs = tree.entries(f);
+        // Folders, and links that lead to folders (listed as the folders they stand for).
+        auto notFolder = [&](const OwnTree::Entry& e) {
+            return e.refused ||
+                   (e.kind != Kind::Folder && !(e.kind == Kind::Link && tree.leadsToFolder(f, e.raw)));
+        };
+        subs.erase(std::remove_if(subs.begin(), subs.end(), notFolder), subs.end());
+        OwnTree::sortByName(subs);
+        return subs;
+    };
+    // Depth first, each folder before the folders inside it. Only the nearest few levels hold a
+    // handle, however deep the tree: one let go is opened again by its path when the walk comes
+    // back to it.
+    struct Level {
+        OwnTree::Folder folder;
+        QString path;
+        int index = 0;
+        std::vector<OwnTree::Entry> subs;
+        size_t next = 0;
+    };
+    std::vector<Level> levels;
+    const size_t held = platform::folderHandlesToHold();
+    {
+        Level first;
+        first.subs = subfolders(root); // throws: the root cannot be read
+        out.push_back({root.path(), {}, -1, false, false});
+        first.path = root.path();
+        first.folder = std::move(root);
+        levels.push_back(std::move(first));
+    }
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next >= level.subs.size()) {
+            levels.pop_back();
+            continue;
+        }
+        const OwnTree::Entry& e = level.subs[level.next++];
+        const QString path = level.path + QLatin1Char('/') + e.name;
+        if (FolderScan::isSystemFolderName(e.name) && FolderScan::isSystemFolder(path))
+            continue;
+        view_->yield();
+        if (e.kind == Kind::Link) {
+            // Listed as the folder it stands for, never entered: what it leads to is not the backup's.
+            out.push_back({path, e.raw, level.index, false, true});
+            continue;
+        }
+        OwnTree::Folder child;
+        Step step = level.folder.fd() >= 0 ? Step::Ok : tree.open(level.path, level.folder);
+        if (step == Step::Ok)
+            step = tree.openIn(level.folder, e.raw, path, child);
+        if (step == Step::OtherMount) {
+            nameOtherMount(path);
+            continue;
+        }
+        if (step != Step::Ok && step != Step::Failed)
+            continue; // gone, or no folder of the backup's any more
+        // A folder of the job's own, or one that carries a record (a version folder, a backup's
+        // root of its own): no leftover of this backup.
+        if (step == Step::Ok &&
+            (keptFolder(child.id()) ||
+             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(true))
+                 .exists ||
+             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(false))
+                 .exists)) {
+            kept << path;
+            continue;
+        }
+        const int index = int(out.size());
+        out.push_back({path, e.raw, level.index, false, false});
+        // What a folder that cannot be read holds is unknown, not gone: it and the folders it lies
+        // in are kept, and it fails at its turn.
+        auto unread = [&] {
+            out.back().unread = true;
+            kept << path;
+        };
+        if (step == Step::Failed) {
+            unread();
+            continue;
+        }
+        if (view_->cancelled())
+            continue;
+        Level next;
+        try {
+            next.subs = subfolders(child);
+        } catch (const platform::RunError&) {
+            unread();
+            continue;
+        }
+        next.folder = std::move(child);
+        next.path = path;
+        next.index = index;
+        levels.push_back(std::move(next)); // `level` and `e` are not used after this
+        if (levels.size() > held)
+            levels[levels.size() - 1 - held].folder = OwnTree::Folder();
+    }
+    return out;
+}
