@@ -601,13 +601,7 @@ bool RunDriver::backupFolderStillApproved(int row) {
         QStringLiteral(
             "Backupmappen är inte längre samma mapp som när körningen startade, och jobbet kördes inte: ") +
         platform::withoutTrailingSeparator(job_.txtbackupmapp);
-    view_.countError(true);
-    view_.windowLog(QStringLiteral(" FEL! ") + text);
-    runstatus::systemLogError(QStringLiteral("FEL! ") + text);
-    try {
-        appendLog({QStringLiteral("FEL: ") + text});
-    } catch (const platform::RunError&) {
-    }
+    sayError(text);
     return false;
 }
 

@@ -82,6 +82,8 @@ class RunDriver {
     // The job's record into the target roots the check found new or empty, once made.
     void writeNewRecords();
     void refuseMainFolder(const QString& main, const QString& text);
+    // An error of the job: counted, and said in the window, the program log and log.txt.
+    void sayError(const QString& text);
     JobFiles::Job currentTypedJob() const;
     // A folder of the list that cannot be copied for `logText`'s reason: counted, logged in
     // log_err.txt and the program log. False when the run was stopped meanwhile.

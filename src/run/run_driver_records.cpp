@@ -26,15 +26,20 @@ std::vector<platform::FolderId> notContent(const JobFiles::Job& job) {
 }
 } // namespace
 
-void RunDriver::refuseMainFolder(const QString& main, const QString& text) {
-    e_.refusedMains << main;
+void RunDriver::sayError(const QString& text) {
     view_.countError(true);
     view_.windowLog(QStringLiteral(" FEL! ") + text);
     runstatus::systemLogError(QStringLiteral("FEL! ") + text);
     try {
         appendLog({QStringLiteral("FEL: ") + text});
     } catch (const platform::RunError&) {
+        // The window and the program log have it.
     }
+}
+
+void RunDriver::refuseMainFolder(const QString& main, const QString& text) {
+    e_.refusedMains << main;
+    sayError(text);
 }
 
 JobFiles::Job RunDriver::currentTypedJob() const {

@@ -122,13 +122,7 @@ void RunDriver::leaveOutOtherDisks() {
         const QString text = QStringLiteral("Mappen saknas eller är en annan disk än förra gången jobbet "
                                             "kördes, och den säkerhetskopierades inte: ") +
                              folder;
-        view_.countError(true);
-        view_.windowLog(QStringLiteral(" FEL! ") + text);
-        runstatus::systemLogError(QStringLiteral("FEL! ") + text);
-        try {
-            appendLog({QStringLiteral("FEL: ") + text});
-        } catch (const platform::RunError&) {
-        }
+        sayError(text);
     }
     mi_.setLeftOut(leftOutDisks_);
     if (leftOutDisks_.isEmpty())
