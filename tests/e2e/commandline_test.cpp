@@ -92,14 +92,8 @@ class Termination : public ::testing::TestWithParam<int> {};
 TEST_P(Termination, ClosesTheProgramTheNormalWay) {
     QTemporaryDir dir;
     settle(dir.path());
-    const QString exe = dir.path() + "/tamrel-backup";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAMREL_EXECUTABLE), exe));
-    QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    proc.setProcessEnvironment(env);
-    proc.start(exe, {});
+    testutil::startProgram(proc, dir.path(), {});
     ASSERT_TRUE(proc.waitForStarted());
     // The job-group folder is made after the signal handlers are in place.
     for (int i = 0; i < 1000 && !QDir(dir.path() + "/Listor").exists(); ++i)
@@ -133,14 +127,8 @@ TEST_P(StoppedRun, EndsWithItsLogWrittenAndSaved) {
     j.folders = folders;
     testutil::writeJob(dir.path() + "/Listor", j);
     testutil::makeDir(work.path() + "/backup");
-    const QString exe = dir.path() + "/tamrel-backup";
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TAMREL_EXECUTABLE), exe));
-    QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner);
     QProcess proc;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    proc.setProcessEnvironment(env);
-    proc.start(exe, {"Jobb"});
+    testutil::startProgram(proc, dir.path(), {"Jobb"});
     ASSERT_TRUE(proc.waitForStarted());
     // The run has begun once it has started its log.
     const QString log = dir.path() + "/log.txt";
@@ -152,14 +140,7 @@ TEST_P(StoppedRun, EndsWithItsLogWrittenAndSaved) {
     EXPECT_EQ(proc.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(proc.exitCode(), 1);
 
-    const QStringList lines = testutil::readLines(log);
-    EXPECT_EQ(lines.value(lines.size() - 1).toStdString(),
-              "  Backupkörningen avbröts när programmet stängdes!");
-    EXPECT_TRUE(lines.contains("Sammanställning:"));
-    EXPECT_FALSE(QFile::exists(dir.path() + "/Listor/Jobb.007"));
-    const QStringList saved = QDir(dir.path() + "/Sparade loggar").entryList(QDir::Files);
-    ASSERT_EQ(saved.size(), 1);
-    EXPECT_TRUE(saved[0].contains(". Avbröts")) << saved[0].toStdString();
+    testutil::expectRunStoppedByTheEnd(dir.path());
     EXPECT_TRUE(programLog(dir.path()).endsWith("  Avslutar programmet.\r\n\r\n\r\n"));
 }
 

@@ -2,6 +2,7 @@
 
 #include "support/fixture.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -9,14 +10,13 @@
 
 namespace testutil {
 
-RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs,
-                     int openFileLimit) {
+void startProgram(QProcess& proc, const QString& programFolder, const QStringList& arguments,
+                  int openFileLimit) {
     const QString exe = programFolder + QStringLiteral("/tamrel-backup");
     if (!QFile::exists(exe)) {
         QFile::copy(QStringLiteral(TAMREL_EXECUTABLE), exe);
         QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner | QFile::ExeUser);
     }
-    QProcess proc;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     proc.setProcessEnvironment(env);
@@ -28,6 +28,12 @@ RunResult runProgram(const QString& programFolder, const QStringList& arguments,
             ::setrlimit(RLIMIT_NOFILE, &l);
         });
     proc.start(exe, arguments);
+}
+
+RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs,
+                     int openFileLimit) {
+    QProcess proc;
+    startProgram(proc, programFolder, arguments, openFileLimit);
     RunResult r;
     if (proc.waitForFinished(timeoutMs)) {
         r.exitCode = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
@@ -38,6 +44,19 @@ RunResult runProgram(const QString& programFolder, const QStringList& arguments,
     r.errors = QString::fromUtf8(proc.readAllStandardError());
     r.output = QString::fromUtf8(proc.readAllStandardOutput()) + r.errors;
     return r;
+}
+
+void expectRunStoppedByTheEnd(const QString& programFolder) {
+    const QString log = programFolder + QStringLiteral("/log.txt");
+    const QStringList lines = readLines(log);
+    EXPECT_EQ(lines.value(lines.size() - 1).toStdString(),
+              "  Backupkörningen avbröts när programmet stängdes!");
+    EXPECT_TRUE(lines.contains(QStringLiteral("Sammanställning:")));
+    EXPECT_FALSE(QFile::exists(programFolder + QStringLiteral("/Listor/Jobb.007")));
+    const QStringList saved = QDir(programFolder + QStringLiteral("/Sparade loggar")).entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved[0].contains(QStringLiteral(". Avbröts"))) << saved[0].toStdString();
+    EXPECT_EQ(readBytes(programFolder + QStringLiteral("/Sparade loggar/") + saved[0]), readBytes(log));
 }
 
 QString programFolderForStart(const QString& folder, bool startActivated) {

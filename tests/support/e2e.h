@@ -11,11 +11,19 @@ struct RunResult {
     QString errors; // standard error alone
 };
 
+// Copies the built executable into `programFolder` (where it is not there yet) and starts it there
+// with `arguments` under the offscreen platform, as runProgram does, without waiting.
+void startProgram(QProcess& proc, const QString& programFolder, const QStringList& arguments,
+                  int openFileLimit = 0);
 // Copies the built executable into `programFolder` and runs it there with `arguments`
 // under the offscreen platform; waits at most `timeoutMs`. With `openFileLimit`, the program may
 // hold no more files open than that (RLIMIT_NOFILE).
 RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs = 120000,
                      int openFileLimit = 0);
+
+// The run of the job "Jobb" in `programFolder` was stopped by the program's end: its log says so in
+// its summary and is saved under a name that says so, and the job has no last backup.
+void expectRunStoppedByTheEnd(const QString& programFolder);
 
 // Makes `folder` a program folder as after the first start (every setting off, no readme shown),
 // with the scheduler switched on at start-up when `startActivated`, and copies the built
