@@ -15,8 +15,14 @@ using Kind = platform::OwnTree::Entry::Kind;
 
 std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder root, QStringList& kept) {
     std::vector<Scanned> out;
-    auto subfolders = [&](const OwnTree::Folder& f) {
+    // `recorded`, when given, tells whether the folder carries a record (a version folder, a
+    // backup's root of its own): read from the same listing.
+    auto subfolders = [&](const OwnTree::Folder& f, bool* recorded = nullptr) {
         std::vector<OwnTree::Entry> subs = tree.entries(f);
+        if (recorded)
+            *recorded = std::any_of(subs.begin(), subs.end(), [](const OwnTree::Entry& e) {
+                return e.kind == Kind::File && backuprecord::isRecordName(e.name);
+            });
         // Folders, and links that lead to folders (listed as the folders they stand for).
         auto notFolder = [&](const OwnTree::Entry& e) {
             return e.refused ||
@@ -72,14 +78,21 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         }
         if (step != Step::Ok && step != Step::Failed)
             continue; // gone, or no folder of the backup's any more
-        // A folder of the job's own, or one that carries a record (a version folder, a backup's
-        // root of its own): no leftover of this backup.
-        if (step == Step::Ok &&
-            (keptFolder(child.id()) ||
-             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(true))
-                 .exists ||
-             platform::fileInfoIn(child.fd(), path + QLatin1Char('/') + backuprecord::fileName(false))
-                 .exists)) {
+        // A folder of the job's own, or one that carries a record: no leftover of this backup.
+        if (step == Step::Ok && keptFolder(child.id())) {
+            kept << path;
+            continue;
+        }
+        std::vector<OwnTree::Entry> subs;
+        bool listed = false, recorded = false;
+        if (step == Step::Ok && !view_->cancelled()) {
+            try {
+                subs = subfolders(child, &recorded);
+                listed = true;
+            } catch (const platform::RunError&) {
+            }
+        }
+        if (recorded) {
             kept << path;
             continue;
         }
@@ -97,13 +110,12 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         }
         if (view_->cancelled())
             continue;
-        Level next;
-        try {
-            next.subs = subfolders(child);
-        } catch (const platform::RunError&) {
+        if (!listed) {
             unread();
             continue;
         }
+        Level next;
+        next.subs = std::move(subs);
         next.folder = std::move(child);
         next.path = path;
         next.index = index;
