@@ -206,9 +206,9 @@ TEST_F(JobRules, OptionLinesAreReadAsTheRunReadsThem) {
     for (const QString& d : {work("a"), work("b"), bak})
         testutil::makeDir(d);
     testutil::writeJob(path("Listor"), jobOf("B", work("b"), bak, true));
-    testutil::JobSpec spec = jobOf("A", work("a"), bak, true);
-    spec.options[1] = "JA ";
-    testutil::writeJob(path("Listor"), spec);
+    testutil::JobSpec a = jobOf("A", work("a"), bak, true);
+    a.options[1] = "JA ";
+    testutil::writeJob(path("Listor"), a);
     const jobrules::JobSet all(path(""));
     const JobFiles::Job job = JobFiles(path("Listor"), "A").readJob();
     EXPECT_FALSE(job.preventMirror);
