@@ -6,6 +6,7 @@
 #include <deque>
 #include <exception>
 #include <mutex>
+#include <sys/resource.h>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -124,8 +125,13 @@ void TaskPool::wait() {
 }
 
 int fileSystemThreads() {
-    const unsigned cores = std::thread::hardware_concurrency();
-    return int(std::clamp(cores, 1u, 4u));
+    unsigned most = std::thread::hardware_concurrency();
+    // Each thread holds a few files and folders open: under a low limit of open files fewer work
+    // at once, so the run is not refused handles it would otherwise have had.
+    rlimit l{};
+    if (::getrlimit(RLIMIT_NOFILE, &l) == 0 && l.rlim_cur != RLIM_INFINITY)
+        most = std::min(most, unsigned(l.rlim_cur / 32));
+    return int(std::clamp(most, 1u, 4u));
 }
 
 } // namespace platform
