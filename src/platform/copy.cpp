@@ -1,9 +1,11 @@
-#include "platform/files.h"
+#include "platform/copy.h"
 
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
 #include "platform/files_internal.h"
+#include "platform/listing.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 
 #include <QCryptographicHash>
 #include <QFile>

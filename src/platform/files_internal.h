@@ -1,6 +1,6 @@
 #pragma once
 // Small helpers shared by the file layer's sources (listing, identity, copying, the trash).
-#include "platform/files.h"
+#include "platform/identity.h"
 
 #include <QByteArray>
 #include <QFile>

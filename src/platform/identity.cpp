@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "platform/identity.h"
 
 #include "platform/dir_entries.h"
 #include "platform/errors.h"

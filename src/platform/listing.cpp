@@ -1,8 +1,10 @@
-#include "platform/files.h"
+#include "platform/listing.h"
 
+#include "platform/copy.h"
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
 #include "platform/files_internal.h"
+#include "platform/identity.h"
 #include "platform/paths.h"
 
 #include <QCollator>

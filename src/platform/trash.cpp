@@ -1,5 +1,6 @@
-#include "platform/files.h"
+#include "platform/trash.h"
 
+#include "platform/copy.h"
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
 #include "platform/files_internal.h"
