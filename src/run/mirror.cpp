@@ -13,7 +13,6 @@
 #include "run/own_folders.h"
 #include "run/target_folders.h"
 
-#include <QLabel>
 #include <algorithm>
 #include <optional>
 
