@@ -6,10 +6,7 @@
 #include "platform/paths.h"
 #include "platform/sound.h"
 
-#include <QApplication>
-#include <QCheckBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QUrl>
 
 namespace Module1 {

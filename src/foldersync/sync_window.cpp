@@ -29,7 +29,6 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTextEdit>
 #include <QUrl>
 

@@ -27,7 +27,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
-#include <QTextEdit>
 #include <QTimer>
 #include <optional>
 

@@ -8,8 +8,6 @@
 #include "run/run_driver.h"
 #include "run/run_status.h"
 
-#include <QCheckBox>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>

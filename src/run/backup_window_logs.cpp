@@ -9,7 +9,6 @@
 #include "run/run_log.h"
 #include "run/run_status.h"
 
-#include <QCheckBox>
 #include <QFileInfo>
 
 namespace {

@@ -24,7 +24,6 @@
 #include "run/run_status.h"
 #include "run/simulation_window.h"
 
-#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>

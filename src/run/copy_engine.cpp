@@ -10,7 +10,6 @@
 #include "platform/vb.h"
 #include "run/backup_record.h"
 
-#include <QCheckBox>
 #include <QProgressDialog>
 #include <algorithm>
 #include <atomic>

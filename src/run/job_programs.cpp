@@ -8,7 +8,6 @@
 #include "platform/vb.h"
 #include "run/backup_window.h"
 
-#include <QLabel>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 

@@ -11,7 +11,6 @@
 #include "run/backup_window.h"
 #include "run/run_status.h"
 
-#include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMouseEvent>

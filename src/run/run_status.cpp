@@ -8,10 +8,7 @@
 #include "run/backup_window.h"
 
 #include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
 #include <QScreen>
-#include <QTextEdit>
 #include <QVariant>
 #include <map>
 

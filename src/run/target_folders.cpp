@@ -10,7 +10,6 @@
 #include "platform/vb.h"
 #include "run/copy_engine.h"
 
-#include <QCheckBox>
 #include <algorithm>
 
 using platform::RunError;

@@ -1,0 +1,147 @@
+#pragma once
+// Reading folders: listings of files and folders, counts, lookups by name, name order and file patterns.
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+#include <cerrno>
+#include <vector>
+
+namespace platform {
+
+struct FileEntry {
+    QString name;         // name within the folder
+    qint64 size = 0;      // bytes
+    qint64 mtime = 0;     // modification time, whole seconds since the epoch (UTC)
+    bool refused = false; // the name on disk is not valid UTF-8 or holds a control character;
+                          // `name` then shows '?' in their place and cannot be opened
+};
+
+// An entry a listing saw but could not read (its status, or its opening), with the errno: never
+// taken for an entry that is not there. An entry that only leads nowhere (a dangling link, one gone
+// since the listing) is no such entry.
+struct UnreadableEntry {
+    QString name; // within the folder
+    int error = 0;
+};
+using UnreadableEntries = std::vector<UnreadableEntry>;
+
+// Case-insensitive Swedish order of names (å, ä, ö after z); names equal but for case keep a
+// fixed order.
+void sortNames(QStringList& names);
+bool lessName(const QString& a, const QString& b);
+
+// The regular files of a folder (and links to regular files), sorted; never FIFOs, sockets or
+// devices. Hidden names are listed; only "." and ".." are skipped. The status is read of the
+// files only (and of links), not of the folders and other entries beside them.
+std::vector<FileEntry> listFiles(const QString& folder);
+// The same, only the files whose names match `pattern` (see matchesPattern). An entry of such a
+// name whose status cannot be read goes to `unreadable`; without it, the listing throws for it.
+// Fault hook: injectFault(folder + "#enter", err) makes every entry's status and opening fail with
+// `err`, as in a folder that can be listed but not entered (mode 644).
+std::vector<FileEntry> listFiles(const QString& folder, const QString& pattern,
+                                 UnreadableEntries* unreadable = nullptr);
+QStringList listFileNames(const QString& folder);
+// How many files listFiles(folder, pattern) would list, leaving out a killed copy's temporary
+// files (not links of such a name). Cheaper: nothing is sorted, and only entries whose type the
+// folder does not tell (links, some file systems) have their status read.
+long countFiles(const QString& folder, const QString& pattern);
+
+// A folder opened to be listed. Opening it tells whether it is there (links followed) as
+// folderExists would, so a caller that lists what it finds reads no status first.
+class OpenedFolder {
+  public:
+    explicit OpenedFolder(const QString& folder);
+    // `folder` opened by the caller as `fd` (SourceCursor), which keeps it open while this is used.
+    OpenedFolder(const QString& folder, int fd);
+    ~OpenedFolder();
+    OpenedFolder(const OpenedFolder&) = delete;
+    OpenedFolder& operator=(const OpenedFolder&) = delete;
+    // folderExists(folder), from the opening; a folder that is there but cannot be read counts.
+    bool exists() const { return exists_; }
+    // The path is longer than the system lets a program open; whether it exists cannot be told.
+    bool pathTooLong() const { return error_ == ENAMETOOLONG; }
+    // No right to pass a folder above it: whether it exists cannot be told.
+    bool unreachable() const { return !exists_ && (error_ == EACCES || error_ == EPERM); }
+    // The errno of the opening, 0 when it was opened.
+    int error() const { return error_; }
+    // listFiles(folder, pattern, unreadable), read from the handle (once); throws as listFiles does.
+    std::vector<FileEntry> files(const QString& pattern, UnreadableEntries* unreadable = nullptr) const;
+    // Lets go of the handle; what the opening told stays.
+    void close();
+
+  private:
+    QString folder_;
+    int fd_ = -1;
+    bool owned_ = true;
+    int error_ = 0; // of the opening
+    bool exists_ = false;
+};
+
+// Looks up files of one folder by name. The names are read once, without status or sorting;
+// the status of a found name is read when asked, so a file that changed since is seen as it is
+// now. A folder that is missing or cannot be listed holds nothing; error() tells the second.
+class FolderLookup {
+  public:
+    explicit FolderLookup(const QString& folder);
+    // The same for `folder` opened by the caller (`folderFd`): read, and looked in, through it
+    // (it must stay open while the lookup is used, and is not read by anything else meanwhile).
+    FolderLookup(int folderFd, const QString& folder);
+    ~FolderLookup();
+    FolderLookup(const FolderLookup&) = delete;
+    FolderLookup& operator=(const FolderLookup&) = delete;
+    // The regular file (or link to one) `name`; false when the folder holds none by that name.
+    bool find(const QString& name, FileEntry& out) const;
+    // What the entry `name` is itself, a link not followed: a regular file (`out` filled), a link
+    // (whatever it leads to, if anything), or none of these. The folder's listing tells a link
+    // without a status read.
+    enum class Kind { None, File, Link };
+    Kind look(const QString& name, FileEntry& out) const;
+    // A name the folder held when it was read that differs from `name` only in letter case; empty
+    // when there is none.
+    QString otherSpelling(const QString& name) const;
+    // The names that begin with kTemporaryPrefix, read with the others.
+    const QStringList& temporaryCandidates() const { return temporary_; }
+    // The errno of a folder that is there but could not be opened or read; 0 when it was read or
+    // is not there at all.
+    int error() const { return error_; }
+
+  private:
+    struct Name {
+        QByteArrayView name; // into names_
+        unsigned char type;  // as the folder told it (DT_UNKNOWN where it tells none)
+        bool operator<(const Name& o) const { return name < o.name; }
+    };
+    const Name* entry(const QByteArray& raw) const;
+    int fd_ = -1;
+    bool owned_ = true; // closed with the lookup
+    int error_ = 0;
+    QByteArray names_;        // the names read, one after the other
+    std::vector<Name> index_; // sorted by name
+    QStringList temporary_;
+};
+// What FolderLookup::look tells of `name`, asked of the opened folder `folderFd` with one status read
+// instead of a reading of its names. Where the folder's file system ignores letter case another
+// spelling answers too: a caller there reads the names (FolderLookup).
+FolderLookup::Kind lookIn(int folderFd, const QString& name, FileEntry& out);
+// The folders of a folder (and links to folders), sorted. Only links and entries of a type the
+// folder does not tell have their status read.
+QStringList listFolders(const QString& folder);
+struct FolderEntry {
+    QString name;
+    bool isLink = false; // a link to a folder
+};
+// The same, telling the links apart. An entry that may be a folder but whose status cannot be read
+// goes to `unreadable`; without it, the listing throws for it.
+std::vector<FolderEntry> listFolderEntries(const QString& folder, UnreadableEntries* unreadable = nullptr);
+
+// Whether the entry at `path` is one whose name on disk is not text (not UTF-8, or a control
+// character in it): listings show such a name with '?' in place, and that path leads nowhere.
+bool isRefusedName(const QString& path);
+
+// A file pattern as the user types it, or several separated by ";": "*.*" and "*" match every
+// name, also names without a dot; "*.doc" matches case-insensitively; "?" is one character;
+// "name.*" also matches "name". An empty pattern matches nothing.
+bool matchesPattern(const QString& name, const QString& pattern);
+
+} // namespace platform
