@@ -48,6 +48,15 @@ class SourceDisksFlow : public FlowTest {
         testutil::writeFile(src_ + "/a.txt", "a", old_);
         testutil::makeDir(foton_);
     }
+    // A case starts from an empty source and backup and no memory of the job's disks.
+    void startOver() {
+        QDir(src_).removeRecursively();
+        QDir(dst_).removeRecursively();
+        testutil::makeDir(dst_);
+        QFile::remove(path("Listor/Jobb.011"));
+        QFile::remove(path("log.txt"));
+        testutil::writeFile(src_ + "/a.txt", "a", old_);
+    }
     // A disk with twelve photos, plugged in at the Foton folder and backed up by a mirroring run
     // of the job, which rescans its folders before each run.
     std::unique_ptr<Disk> backedUpDisk() {
@@ -101,12 +110,7 @@ TEST_F(SourceDisksFlow, AnotherDiskAtASourceFolderIsLeftOutOfTheRun) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(src_).removeRecursively();
-        QDir(dst_).removeRecursively();
-        testutil::makeDir(dst_);
-        QFile::remove(path("Listor/Jobb.011"));
-        QFile::remove(path("log.txt"));
-        testutil::writeFile(src_ + "/a.txt", "a", old_);
+        startOver();
         auto disk = backedUpDisk();
         NEED_MOUNTS(disk);
         // The user edits a photo on the disk and adds one; the backup gets both.
@@ -243,11 +247,7 @@ TEST_F(SourceDisksFlow, WithoutMemoryANewOrMissingDiskKeepsItsBackup) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QDir(src_).removeRecursively();
-        QDir(dst_).removeRecursively();
-        testutil::makeDir(dst_);
-        QFile::remove(path("Listor/Jobb.011"));
-        testutil::writeFile(src_ + "/a.txt", "a", old_);
+        startOver();
         auto disk = backedUpDisk();
         NEED_MOUNTS(disk);
         const auto backup = snapshot(dst_);
