@@ -1,8 +1,10 @@
 #include "platform/small_files.h"
 
+#include "platform/copy.h"
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
 
+#include <QFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,8 +41,9 @@ std::optional<QByteArray> readSmallFileIn(int folder, const QByteArray& name, qi
 }
 
 void writeSmallFileIn(int folder, const QByteArray& name, const QByteArray& data) {
-    const QByteArray temporary = name + ".tmp~";
-    ::unlinkat(folder, temporary.constData(), 0);
+    // A temporary of the program's own kind: one a kill leaves is removed by the next mirror
+    // without a word, never taken for a file of the backup.
+    const QByteArray temporary = QFile::encodeName(temporaryName(QFile::decodeName(name)));
     Fd fd(
         ::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644));
     if (fd.fd < 0)
