@@ -100,11 +100,12 @@ FolderChain::Step FolderChain::openLevel(int parent, Level& level, int* error, b
 }
 
 FolderChain::Step FolderChain::enter(const QByteArray& name, const QString& path, int* error) {
-    const int parent = handle();
+    Step failed = Step::Failed;
+    const int parent = handle(&failed);
     if (parent < 0) {
         if (error)
             *error = errno;
-        return Step::Failed;
+        return failed;
     }
     Level level{name, withoutTrailingSeparator(path), {}, nullptr};
     const Step step = openLevel(parent, level, error, false);
@@ -124,7 +125,7 @@ void FolderChain::enter(const QByteArray& name, std::shared_ptr<const ChainFolde
         levels_[levels_.size() - 1 - held_].folder.reset();
 }
 
-int FolderChain::handle() {
+int FolderChain::handle(Step* failed) {
     if (levels_.empty())
         return base_;
     const size_t last = levels_.size() - 1;
@@ -137,16 +138,20 @@ int FolderChain::handle() {
     for (size_t k = from; k <= last; ++k) {
         // Held here too: letting go for want of handles must not close the folder opened from.
         const std::shared_ptr<const ChainFolder> above = k == 0 ? nullptr : levels_[k - 1].folder;
-        if (openLevel(above ? above->fd() : base_, levels_[k], nullptr, true) != Step::Ok)
+        if (const Step step = openLevel(above ? above->fd() : base_, levels_[k], nullptr, true);
+            step != Step::Ok) {
+            if (failed)
+                *failed = step;
             return -1;
+        }
         if (k > from && k - 1 + held_ / 2 < levels_.size())
             levels_[k - 1].folder.reset();
     }
     return levels_[last].folder->fd();
 }
 
-std::shared_ptr<const ChainFolder> FolderChain::folder() {
-    if (levels_.empty() || handle() < 0)
+std::shared_ptr<const ChainFolder> FolderChain::folder(Step* failed) {
+    if (levels_.empty() || handle(failed) < 0)
         return nullptr;
     return levels_.back().folder;
 }

@@ -80,10 +80,11 @@ class FolderChain {
     void enter(const QByteArray& name, std::shared_ptr<const ChainFolder> opened);
 
     // The handle of the deepest folder (the base when none is entered), opened again where it was
-    // let go; -1 (errno set) when it cannot be, or is no longer the folder entered.
-    int handle();
+    // let go; -1 (errno set, `failed` telling why) when it cannot be, or is no longer the folder
+    // entered (Failed, ESTALE).
+    int handle(Step* failed = nullptr);
     // The deepest folder entered, as handle() opens it; null at the base or where it cannot be.
-    std::shared_ptr<const ChainFolder> folder();
+    std::shared_ptr<const ChainFolder> folder(Step* failed = nullptr);
 
   private:
     struct Level {
