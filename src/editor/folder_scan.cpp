@@ -105,7 +105,8 @@ QStringList FolderScan::list(const QString& start, bool subfolders, const std::f
 bool starta_sökning_mappsync(
     const QString& mapp1, const QString& mapp2, QStringList& List1, QStringList& List2,
     const std::function<bool()>& cancelled, const std::function<void(int pass, int count)>& showCount,
-    const std::function<void(int pass, const QString& path, const platform::RunError& error)>& unreadable) {
+    const std::function<void(int pass, const QString& path, const platform::RunError& error)>& unreadable,
+    const QString& filePattern, const std::function<void(const QString& path, long files)>& filesRead) {
     if (cancelled && cancelled())
         return false;
     List1.clear();
@@ -129,6 +130,12 @@ bool starta_sökning_mappsync(
                 o.unreadable = [&unreadable, pass](const QString& p, const platform::RunError& e) {
                     unreadable(pass, p, e);
                 };
+            if (filesRead) {
+                o.filePattern = filePattern;
+                o.read = [&filesRead](const QString& p, platform::FolderFiles&& seen) {
+                    filesRead(p, seen.files);
+                };
+            }
             FolderScan::run(folders[pass - 1], o);
         }
     } catch (const platform::RunError& e) {
