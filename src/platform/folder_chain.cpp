@@ -38,6 +38,7 @@ class FollowingLinks : public FolderChain::Opener {
         out = std::move(fd);
         return Step::Ok;
     }
+    bool readsIdentity() const override { return false; }
 };
 
 } // namespace
@@ -63,20 +64,44 @@ size_t FolderChain::sharedWith(const QString& path) const {
     return n;
 }
 
+void FolderChain::letGo(Level& level) {
+    if (!level.folder)
+        return;
+    if (level.id == FolderId{}) {
+        struct stat st {};
+        if (::fstat(level.folder->fd(), &st) == 0)
+            level.id = FolderId{quint64(st.st_dev), quint64(st.st_ino)};
+    }
+    level.folder.reset();
+}
+
 bool FolderChain::letGoOne() {
     for (size_t k = 0; k + 1 < levels_.size(); ++k)
         if (levels_[k].folder) {
-            levels_[k].folder.reset();
+            letGo(levels_[k]);
             return true;
         }
     return false;
+}
+
+FolderId FolderChain::id() {
+    if (levels_.empty() || levels_.back().id != FolderId{})
+        return levels_.empty() ? FolderId{} : levels_.back().id;
+    struct stat st {};
+    const int fd = handle();
+    if (fd < 0 || ::fstat(fd, &st) != 0)
+        return {};
+    levels_.back().id = FolderId{quint64(st.st_dev), quint64(st.st_ino)};
+    return levels_.back().id;
 }
 
 FolderChain::Step FolderChain::openLevel(int parent, Level& level, int* error, bool check) {
     Fd fd;
     FolderId id;
     // Where the identity is known, the folder opened again must still be it.
-    FolderId* wantId = check ? (level.id != FolderId{} ? &id : nullptr) : &id;
+    FolderId* wantId = check                     ? (level.id != FolderId{} ? &id : nullptr)
+                       : opener_.readsIdentity() ? &id
+                                                 : nullptr;
     int err = 0;
     Step step = opener_.openPiece(parent, level.name, level.path, fd, &err, wantId);
     while (step == Step::Failed && outOfHandles(err) && letGoOne())
@@ -122,7 +147,7 @@ void FolderChain::enter(const QByteArray& name, std::shared_ptr<const ChainFolde
     // The bound holds on the way down too: a folder a thousand levels deep entered first would
     // otherwise hold a handle per level until it is reached.
     if (levels_.size() > held_)
-        levels_[levels_.size() - 1 - held_].folder.reset();
+        letGo(levels_[levels_.size() - 1 - held_]);
 }
 
 int FolderChain::handle(Step* failed) {
@@ -145,7 +170,7 @@ int FolderChain::handle(Step* failed) {
             return -1;
         }
         if (k > from && k - 1 + held_ / 2 < levels_.size())
-            levels_[k - 1].folder.reset();
+            letGo(levels_[k - 1]);
     }
     return levels_[last].folder->fd();
 }

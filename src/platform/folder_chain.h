@@ -53,6 +53,9 @@ class FolderChain {
         // given, receives its identity.
         virtual Step openPiece(int parent, const QByteArray& name, const QString& path, Fd& out, int* error,
                                FolderId* id) const = 0;
+        // Its opening reads the identity anyway: the chain keeps it from the start. Otherwise the
+        // identity is read only when a folder is let go, to check it when it is opened again.
+        virtual bool readsIdentity() const { return true; }
     };
     // Follows a link where it stands and crosses mounts, as the folder's path would: a source
     // folder.
@@ -83,6 +86,8 @@ class FolderChain {
     // let go; -1 (errno set, `failed` telling why) when it cannot be, or is no longer the folder
     // entered (Failed, ESTALE).
     int handle(Step* failed = nullptr);
+    // The identity of the deepest folder: as its opening read it, or from its handle.
+    FolderId id();
     // The deepest folder entered, as handle() opens it; null at the base or where it cannot be.
     std::shared_ptr<const ChainFolder> folder(Step* failed = nullptr);
 
@@ -96,6 +101,8 @@ class FolderChain {
     Step openLevel(int parent, Level& level, int* error, bool check);
     // Lets go of the handle held highest above the deepest folder; false when none is left.
     bool letGoOne();
+    // Lets go of a level's handle, keeping what it takes to know the folder again.
+    static void letGo(Level& level);
 
     const Opener& opener_;
     int base_;
