@@ -73,8 +73,9 @@ struct BackupEngine::CopyBatch {
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
     std::vector<std::pair<QString, QString>> files; // source, target
-    // Each target's folder, held open until the copy is done.
+    // Each target's folder, and each source's folder where its handle is held, open until the copy is done.
     std::vector<std::shared_ptr<const platform::OwnTree::Folder>> into;
+    std::vector<std::shared_ptr<const platform::HeldFolder>> from;
     std::vector<CopyOutcome> outcomes; // written by the copying thread
     std::promise<void> finished;       // set by the copying thread
     std::shared_future<void> done;
@@ -92,6 +93,7 @@ struct BackupEngine::PendingCopy {
     qint64 mtime = 0;
     int index = 0;
     std::shared_ptr<const platform::OwnTree::Folder> into;
+    std::shared_ptr<const platform::HeldFolder> from;
     std::shared_ptr<CopyBatch> batch;
     size_t slot = 0; // in batch
 };
@@ -119,8 +121,9 @@ void BackupEngine::copyNew(const QString& source, const QString& target, const p
         openBatch_ = std::make_shared<CopyBatch>();
     openBatch_->files.emplace_back(source, target);
     openBatch_->into.push_back(targetFolder_);
+    openBatch_->from.push_back(sourceFolder_);
     copies_.push_back(PendingCopy{source, target, platform::parentPath(target) + '/', f.size, f.mtime, index,
-                                  targetFolder_, openBatch_, openBatch_->files.size() - 1});
+                                  targetFolder_, sourceFolder_, openBatch_, openBatch_->files.size() - 1});
     bytesAhead_ += f.size;
     if (openBatch_->files.size() >= kBatchFiles || bytesAhead_ > kBytesAhead)
         handOutBatch();
@@ -155,6 +158,7 @@ void BackupEngine::handOutBatch() {
                     continue;
                 }
                 policy.targetFolder = b->into[i] ? b->into[i]->fd() : -1;
+                policy.sourceFolder = b->from[i] ? b->from[i]->fd() : -1;
                 b->outcomes[i] = copystep::copyFile(b->files[i].first, b->files[i].second, kNoTarget, policy);
             }
         } catch (...) {
@@ -207,14 +211,16 @@ void BackupEngine::bookCopies(qsizetype leave) {
             continue;
         }
         // What follows the copy (its time recorded, a name taken looked at again) is done here, on
-        // the record's thread, in the copy's own folder.
+        // the record's thread, in the copy's own folders.
         std::swap(targetFolder_, c.into);
+        std::swap(sourceFolder_, c.from);
         copystep::Policy follow;
         followUpPolicy(follow, c.source);
         copystep::followUp(o, c.source, c.target, follow);
         booked(o, platform::FileEntry{platform::lastPiece(c.target), c.size, c.mtime, false}, c.source,
                c.target, c.index, false, false);
         std::swap(targetFolder_, c.into);
+        std::swap(sourceFolder_, c.from);
         copiesStopped_ = o.outcome == copystep::Outcome::DiskFull;
     }
     copiesStopped_ = false;
@@ -319,6 +325,7 @@ copystep::Result BackupEngine::copyOne(const QString& source, const QString& tar
     const ProgramSettings& s = settings();
     copystep::Policy policy;
     followUpPolicy(policy, source);
+    policy.sourceFolder = sourceFd();
     policy.secondTry = !s.chkaldrigapi;
     policy.beforeSecondTry = [this] { progress_.busy(false); };
     if (decidedOn.exists) {
@@ -522,8 +529,11 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
             e.inCopy_ = false;
             e.copyPair_ = nullptr;
             e.sourceFiles_ = nullptr;
+            e.sourceFolder_.reset();
         }
     } inCopy(*this);
+    // The copies open their sources through the folder's handle, as it was read.
+    sourceFolder_ = std::move(read.held);
 
     // Copies still going on into this folder, or out of a folder they go into, are done first.
     if (std::any_of(copies_.begin(), copies_.end(),

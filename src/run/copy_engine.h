@@ -356,6 +356,9 @@ class BackupEngine {
     platform::RootedCursor versionFolders_{platform::TreeCursor::Links::Replace};
     std::shared_ptr<const platform::OwnTree::Folder> targetFolder_; // of the copy dealt with now
     int targetFd() const { return targetFolder_ ? targetFolder_->fd() : -1; }
+    // The source folder of the copy dealt with now, where its handle is held (else -1: by path).
+    std::shared_ptr<const platform::HeldFolder> sourceFolder_;
+    int sourceFd() const { return sourceFolder_ ? sourceFolder_->fd() : -1; }
     // The folder file_copy deals with and its source files. Its target folder is opened at the
     // first write into it where what stands there was looked at already, and what killed copies
     // left there goes at the first write.
