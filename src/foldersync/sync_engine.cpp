@@ -473,8 +473,7 @@ void SyncEngine::copyDecided(const platform::FileEntry& f, const SyncPair& pair,
         return;
     }
     const bool isNew = d == CopyDecision::New;
-    bool sizeDiffers = false;
-    qint64 sourceLength = 0, copyLength = 0;
+    copystep::Result r; // of the copy made; none in a simulation
     if (request.simulera) {
         const QString mark = isNew ? QStringLiteral("+ ") : QString();
         simKällor << mark + source;
@@ -488,6 +487,8 @@ void SyncEngine::copyDecided(const platform::FileEntry& f, const SyncPair& pair,
         policy.targetFolder = intoFd();
         policy.times = &copyTimes_; // written with the logs
         policy.nameCheck = true;
+        // The copy's length is what it wrote; the source is read again, as it is now. The run log
+        // grows while it is copied.
         if (request.sizeCheck && source != platform::joinPath(programFolder_, kLog))
             policy.sizeCheck = copystep::Policy::SizeCheck::SourceNow;
         policy.secondTry = !request.neverShellCopy;
@@ -498,7 +499,7 @@ void SyncEngine::copyDecided(const platform::FileEntry& f, const SyncPair& pair,
                 flushLogsKeepingFailure(true);
             view_.yield();
         };
-        const copystep::Result r = copystep::copyFile(source, target, now, policy);
+        r = copystep::copyFile(source, target, now, policy);
         switch (r.outcome) {
         case copystep::Outcome::Copied:
             break;
@@ -520,15 +521,12 @@ void SyncEngine::copyDecided(const platform::FileEntry& f, const SyncPair& pair,
         if (isNew && lblsökvägnr == 1 && request.från2 && pair.walkedBack)
             ++filtotal;
         timeNotKept(source, target, r.sizes);
-        sizeDiffers = r.sizeDiffers;
-        sourceLength = r.sourceLength;
-        copyLength = r.sizes.target;
     }
     ++counts.antal_kopierade_pass;
     ++(isNew ? counts.antal_nya : counts.antal_ändrade);
     countCopied(isNew ? QStringLiteral("+ ") + target : target, f.size);
-    if (sizeDiffers)
-        sizeError(source, target, sourceLength, copyLength);
+    if (r.sizeDiffers)
+        sizeError(source, target, r.sourceLength, r.sizes.target);
 }
 
 void SyncEngine::nameTaken(const copystep::Result& r, const platform::FileEntry& f, const SyncPair& pair,

@@ -158,7 +158,7 @@ void followUp(Result& r, const QString& source, const QString& target, const Pol
             }
         }
     }
-    // A copy made on the second try is not measured: what refused the first may refuse the look.
+    // A copy made on the second try is counted among the protected files, without a size check.
     if (r.outcome == Outcome::Copied && policy.sizeCheck != Policy::SizeCheck::None) {
         // Every copy tells both lengths as it ends; the source may be read again, as it is now (one
         // gone since has no length to compare).
