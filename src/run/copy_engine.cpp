@@ -160,6 +160,7 @@ void BackupEngine::handOutBatch() {
                 policy.targetFolder = b->into[i] ? b->into[i]->fd() : -1;
                 policy.sourceFolder = b->from[i] ? b->from[i]->fd() : -1;
                 b->outcomes[i] = copystep::copyFile(b->files[i].first, b->files[i].second, kNoTarget, policy);
+                b->from[i].reset(); // the source's folder stays held by its booking alone
             }
         } catch (...) {
             b->finished.set_exception(std::current_exception());

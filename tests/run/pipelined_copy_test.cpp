@@ -132,6 +132,7 @@ TEST_F(PipelinedCopyTest, TheCopiesOpenTheirSourcesInTheFolderThatWasRead) {
         EXPECT_EQ(testutil::readBytes(target + "/a.txt"), "läst");
         EXPECT_EQ(testutil::readBytes(target + "/b.txt"), "läst");
         EXPECT_EQ(engine->kopierade_totalt, 2);
+        engine.reset(); // waits for the copying threads
+        EXPECT_EQ(platform::HeldFolder::held(), before);
     }
-    EXPECT_EQ(platform::HeldFolder::held(), before);
 }
