@@ -13,12 +13,16 @@ std::atomic<int> heldNow{0};
 } // namespace
 
 int HeldFolder::bound() {
-    // An eighth of the limit of open files, as it is now: the read-ahead and the copies in flight
-    // seldom need more, and the walks, the copies' own files and the logs keep the rest.
-    rlimit l{};
-    if (::getrlimit(RLIMIT_NOFILE, &l) != 0 || l.rlim_cur == RLIM_INFINITY)
-        return 256;
-    return int(std::clamp<rlim_t>(l.rlim_cur / 8, 4, 256));
+    // An eighth of the limit of open files: the read-ahead and the copies in flight seldom need
+    // more, and the walks, the copies' own files and the logs keep the rest. Asked once: a folder
+    // read costs no look at the limit of its own.
+    static const int most = [] {
+        rlimit l{};
+        if (::getrlimit(RLIMIT_NOFILE, &l) != 0 || l.rlim_cur == RLIM_INFINITY)
+            return 256;
+        return int(std::clamp<rlim_t>(l.rlim_cur / 8, 4, 256));
+    }();
+    return most;
 }
 
 int HeldFolder::held() {
