@@ -486,7 +486,7 @@ void SyncEngine::copyDecided(const platform::FileEntry& f, const SyncPair& pair,
         return;
     }
     const bool isNew = d == CopyDecision::New;
-    platform::CopiedSizes sizes;
+    copystep::Result r; // of the copy made; none in a simulation
     if (request.simulera) {
         const QString mark = isNew ? QStringLiteral("+ ") : QString();
         simKällor << mark + source;
@@ -498,6 +498,12 @@ void SyncEngine::copyDecided(const platform::FileEntry& f, const SyncPair& pair,
         copyTime.start();
         copystep::Policy policy;
         policy.targetFolder = intoFd();
+        policy.times = &copyTimes_; // written with the logs
+        policy.nameCheck = true;
+        // The copy's length is what it wrote; the source is read again, as it is now. The run log
+        // grows while it is copied.
+        if (request.sizeCheck && source != platform::joinPath(programFolder_, kLog))
+            policy.sizeCheck = copystep::Policy::SizeCheck::SourceNow;
         policy.secondTry = !request.neverShellCopy;
         policy.beforeSecondTry = [this] { view_.trayIdle(); };
         policy.stop = [this] { return view_.cancelled(); };
@@ -506,17 +512,17 @@ void SyncEngine::copyDecided(const platform::FileEntry& f, const SyncPair& pair,
                 flushLogsKeepingFailure(true);
             view_.yield();
         };
-        const copystep::Result r = copystep::copyFile(source, target, now, policy);
+        r = copystep::copyFile(source, target, now, policy);
         switch (r.outcome) {
         case copystep::Outcome::Copied:
             break;
         case copystep::Outcome::CopiedOnSecondTry:
             ++counts.antal_skyddade;
             countCopied(QStringLiteral("* ") + target, r.sizes.source);
-            afterCopy(source, target, r.sizes);
+            timeNotKept(source, target, r.sizes);
             return;
         case copystep::Outcome::NameTaken:
-            nameTaken(f, pair, source, target, again);
+            nameTaken(r, f, pair, source, target, again);
             return;
         case copystep::Outcome::Stopped:
             return; // the run ends: not copied
@@ -524,42 +530,36 @@ void SyncEngine::copyDecided(const platform::FileEntry& f, const SyncPair& pair,
             triedTwice_ = r.triedTwice;
             throw r.error;
         }
-        sizes = r.sizes;
         // The way back looks at the new copy too, so the run's total grows by it.
         if (isNew && lblsökvägnr == 1 && request.från2 && pair.walkedBack)
             ++filtotal;
-        afterCopy(source, target, sizes);
+        timeNotKept(source, target, r.sizes);
     }
     ++counts.antal_kopierade_pass;
     ++(isNew ? counts.antal_nya : counts.antal_ändrade);
     countCopied(isNew ? QStringLiteral("+ ") + target : target, f.size);
-    sizeCheck(source, target, sizes.target);
+    if (r.sizeDiffers)
+        sizeError(source, target, r.sourceLength, r.sizes.target);
 }
 
-void SyncEngine::nameTaken(const platform::FileEntry& f, const SyncPair& pair, const QString& source,
-                           const QString& target, bool again) {
-    const QString other = platform::FolderLookup(intoFd(), pair.target).otherSpelling(f.name);
-    if (!other.isEmpty() && platform::fileInfo(pair.source + other).isFile) {
-        // Two source files that a disk ignoring letter case takes for one: the one there stays, the
-        // same one at every run, and this one is not copied.
-        const QString taken = pair.target + other;
+void SyncEngine::nameTaken(const copystep::Result& r, const platform::FileEntry& f, const SyncPair& pair,
+                           const QString& source, const QString& target, bool again) {
+    if (!r.takenBy.isEmpty()) {
+        const QString taken = pair.target + r.takenBy;
         ++counts.antal_misslyckade;
         failureBlock(QStringLiteral("FEL: målmappen skiljer inte på stora och små bokstäver: ") + f.name +
-                         QStringLiteral(" kopierades inte, eftersom ") + other +
+                         QStringLiteral(" kopierades inte, eftersom ") + r.takenBy +
                          QStringLiteral(" har samma namn där.") + job(),
                      source, taken);
         view_.systemLogError(QStringLiteral("FEL! Samma namn i målmappen som ") + taken +
                              QStringLiteral(": ") + source);
         return;
     }
-    // A file came at that name meanwhile, or an older spelling of this one lies there on a disk
-    // that ignores letter case: the rule decides again on what is there now.
-    const platform::FileInfo now = platform::fileInfoIn(intoFd(), target);
-    if (again || !now.isFile)
+    if (again || !r.now.isFile)
         throw targetChanged();
     const CopyDecision d =
-        decideCopy(true, standsFor(source, f.size, f.mtime), standsFor(target, now.size, now.mtime));
-    copyDecided(f, pair, source, target, trustedDecision(d, f, source, target, now.size), now, true);
+        decideCopy(true, standsFor(source, f.size, f.mtime), standsFor(target, r.now.size, r.now.mtime));
+    copyDecided(f, pair, source, target, trustedDecision(d, f, source, target, r.now.size), r.now, true);
 }
 
 CopyDecision SyncEngine::trustedDecision(CopyDecision d, const platform::FileEntry& f, const QString& source,
@@ -587,8 +587,8 @@ CopyDecision SyncEngine::trustedDecision(CopyDecision d, const platform::FileEnt
     return CopyDecision::Unchanged;
 }
 
-void SyncEngine::afterCopy(const QString& source, const QString& target, const platform::CopiedSizes& sizes) {
-    copyTimes_.copied(target, sizes.target, sizes.targetTime, sizes.sourceTime, sizes.timeKept);
+void SyncEngine::timeNotKept(const QString& source, const QString& target,
+                             const platform::CopiedSizes& sizes) {
     if (sizes.timeKept)
         return;
     // The copy carries the time it was made: said, and never taken for the file's own later.
@@ -605,17 +605,10 @@ void SyncEngine::countCopied(const QString& logText, qint64 bytes) {
     logLine(kLog, logText);
 }
 
-void SyncEngine::sizeCheck(const QString& source, const QString& target, qint64 copied) {
-    if (request.simulera || !request.sizeCheck || source == platform::joinPath(programFolder_, kLog))
-        return;
-    // The copy's length is what the copy itself wrote; the source is read again, as it is now.
-    const qint64 a = platform::fileSize(source);
-    if (a == copied)
-        return;
+void SyncEngine::sizeError(const QString& source, const QString& target, qint64 a, qint64 copied) {
     ++counts.antal_fel_filstorlek;
     logLine(kLogErr, QString());
-    logLine(kLogErr,
-            QStringLiteral("FEL: filstorleken på den kopierade filen matchar inte originalfilen.") + job());
+    logLine(kLogErr, QStringLiteral("FEL: ") + copystep::kSizeDiffers + job());
     logLine(kLogErr, QStringLiteral("Original: ") + source + QStringLiteral(" (") + QString::number(a) +
                          QStringLiteral(" bytes)"));
     logLine(kLogErr, QStringLiteral("Kopia: ") + target + QStringLiteral(" (") + QString::number(copied) +

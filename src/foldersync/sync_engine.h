@@ -4,6 +4,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/own_tree.h"
+#include "run/copy_step.h"
 #include "run/run_log.h"
 
 #include <QHash>
@@ -127,10 +128,11 @@ class SyncEngine {
     // `again`: the decision was made anew after a name was found taken.
     void copyDecided(const platform::FileEntry& f, const synclogic::SyncPair& pair, const QString& source,
                      const QString& target, CopyDecision d, const platform::FileInfo& now, bool again);
-    // A new file's copy found its name taken: by another source file on a disk that ignores letter
-    // case (an error, nothing written over), or by a file that came meanwhile (decided on anew).
-    void nameTaken(const platform::FileEntry& f, const synclogic::SyncPair& pair, const QString& source,
-                   const QString& target, bool again);
+    // A new file's copy found its name taken (`r` tells by what): by another source file on a disk
+    // that ignores letter case (an error, nothing written over), or by a file that came meanwhile
+    // (decided on anew).
+    void nameTaken(const copystep::Result& r, const platform::FileEntry& f, const synclogic::SyncPair& pair,
+                   const QString& source, const QString& target, bool again);
     // The time the file stands for: a copy whose time the disk did not keep stands for its source's.
     qint64 standsFor(const QString& path, qint64 size, qint64 mtime) const {
         return copyTimes_.standsFor(path, size, mtime);
@@ -140,11 +142,11 @@ class SyncEngine {
     // replaces nothing. The same content is left as it is; other content is an error of the run.
     CopyDecision trustedDecision(CopyDecision d, const platform::FileEntry& f, const QString& source,
                                  const QString& target, qint64 targetSize);
-    // After every copy: the record of the time it holds, and an error where that is not the source's.
-    void afterCopy(const QString& source, const QString& target, const platform::CopiedSizes& sizes);
+    // A copy whose time is not the source's: an error, said.
+    void timeNotKept(const QString& source, const QString& target, const platform::CopiedSizes& sizes);
     void countCopied(const QString& logText, qint64 bytes);
-    // `copied`: the length the copy wrote.
-    void sizeCheck(const QString& source, const QString& target, qint64 copied);
+    // The copy's length (`copied`, as it wrote it) is not the source's as it is now (`a`): said.
+    void sizeError(const QString& source, const QString& target, qint64 a, qint64 copied);
     void copyFailed(const platform::RunError& e, const QString& source, const QString& target);
     void failureBlock(const QString& head, const QString& source, const QString& target);
     // A folder that could not be read (listed, or opened): named, and an error of the run.

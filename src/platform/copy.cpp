@@ -351,12 +351,15 @@ QByteArray procFdPath(int fd) {
 
 void copyInto(const QString& source, const QString& target, const std::function<bool()>& cancelled,
               const std::function<void(qint64)>& progress, CopiedSizes* sizes, const FileInfo* expectedTarget,
-              int targetFolder, bool unnamedAllowed) {
+              int targetFolder, int sourceFolder, bool unnamedAllowed) {
     checkFault(source);
     checkFault(target);
     Fd in;
-    // O_NONBLOCK: opening a FIFO must not hang; it is refused below.
-    in.fd = ::open(enc(source).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // O_NONBLOCK: opening a FIFO must not hang; it is refused below. A link at the name is followed,
+    // as the path would follow it.
+    const int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+    in.fd = sourceFolder >= 0 ? ::openat(sourceFolder, enc(lastPiece(source)).constData(), flags)
+                              : ::open(enc(source).constData(), flags);
     if (in.fd < 0)
         throwErrno(errno);
     struct stat st {};
@@ -505,7 +508,7 @@ void copyInto(const QString& source, const QString& target, const std::function<
                 // Copied again, through a named temporary.
                 unnamedRefusedOn = quint64(disk.st_dev) + 1;
                 return copyInto(source, target, cancelled, progress, sizes, expectedTarget, targetFolder,
-                                false);
+                                sourceFolder, false);
             }
             throwCreationError(e == ENOENT ? ENOTDIR : e);
         }
@@ -548,8 +551,8 @@ void copyInto(const QString& source, const QString& target, const std::function<
 
 void copyKeepTime(const QString& source, const QString& target, const std::function<bool()>& cancelled,
                   const std::function<void(qint64)>& progress, CopiedSizes* sizes,
-                  const FileInfo* expectedTarget, int targetFolder) {
-    copyInto(source, target, cancelled, progress, sizes, expectedTarget, targetFolder, true);
+                  const FileInfo* expectedTarget, int targetFolder, int sourceFolder) {
+    copyInto(source, target, cancelled, progress, sizes, expectedTarget, targetFolder, sourceFolder, true);
 }
 
 void placeCopy(const QString& from, const QString& target, CopiedSizes& sizes, const FileInfo& expectedTarget,

@@ -37,6 +37,9 @@ namespace platform {
 // `targetFolder`, when given, is the target's folder opened (and checked) by the caller: the copy
 // is written and put in place through that handle only, never through the target's path, so a
 // folder swapped for a link meanwhile is not written through. (placeCopy: `from` lies there too.)
+//
+// `sourceFolder`, when given, is the source's folder opened by the caller (kept open while the
+// copy runs): the source is opened through it by its name, not by its whole path.
 struct CopiedSizes {
     qint64 source = -1;
     qint64 target = -1;
@@ -54,7 +57,7 @@ struct CopiedSizes {
 bool timeWithinGrain(qint64 copyTime, qint64 sourceTime);
 void copyKeepTime(const QString& source, const QString& target, const std::function<bool()>& cancelled = {},
                   const std::function<void(qint64)>& progress = {}, CopiedSizes* sizes = nullptr,
-                  const FileInfo* expectedTarget = nullptr, int targetFolder = -1);
+                  const FileInfo* expectedTarget = nullptr, int targetFolder = -1, int sourceFolder = -1);
 // Renames a complete copy made by copyKeepTime over `target` and reads again the time it holds
 // there (`sizes` as copyKeepTime filled it, its times brought up to date; fault hook:
 // injectFault(target + "#time", err) makes the rename reset the time, as a FUSE FAT driver's does).

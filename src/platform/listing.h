@@ -69,6 +69,8 @@ class OpenedFolder {
     std::vector<FileEntry> files(const QString& pattern, UnreadableEntries* unreadable = nullptr) const;
     // Lets go of the handle; what the opening told stays.
     void close();
+    // The handle, -1 once closed or where the folder could not be opened.
+    int fd() const { return fd_; }
 
   private:
     QString folder_;

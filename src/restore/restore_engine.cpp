@@ -345,6 +345,12 @@ bool RestoreEngine::copyOne(const RestoreEntry& e, restorelog::Appender& log, re
     copystep::Policy policy;
     // The window answers during a long copy, and a stop ends it there: the original stays as it was.
     policy.stop = copystep::yieldingStop([this] { view_.yield(); }, [this] { return view_.stopRequested(); });
+    // The copy stands for the time its backup copy stands for; only a time its disk did not take
+    // is an error here (one the backup disk did not take was said by the run that made it).
+    policy.times = &copyTimes_;
+    policy.flushTimes = true;
+    policy.sourceIsCopy = true;
+    policy.sizeCheck = copystep::Policy::SizeCheck::AsCopied;
     const copystep::Result r = copystep::copyFile(e.backup, e.target, now, policy);
     const platform::CopiedSizes& sizes = r.sizes;
     switch (r.outcome) {
@@ -384,24 +390,20 @@ bool RestoreEngine::copyOne(const RestoreEntry& e, restorelog::Appender& log, re
     log.line(e.display());
 
     // The lengths of the backup copy and of the copy in place, as the copy itself read them.
-    if (sizes.target != sizes.source) {
-        const QString text = restorelog::sizeErrorText(e.target, sizes.target, e.backup, sizes.source);
+    if (r.sizeDiffers) {
+        const QString text = restorelog::sizeErrorText(e.target, sizes.target, e.backup, r.sourceLength);
         log.lines({QStringLiteral("! ") + text, QString()});
         view_.systemLog(QStringLiteral("FEL! ") + text, true);
         ++totals.errors;
     }
-    // The copy stands for the time its backup copy stands for; only a time its disk did not take
-    // is an error here (one the backup disk did not take was said by the run that made it).
-    const qint64 backupTime = copyTimes_.standsFor(e.backup, sizes.source, sizes.sourceTime);
-    copyTimes_.copied(e.target, sizes.target, sizes.targetTime, backupTime,
-                      platform::timeWithinGrain(sizes.targetTime, backupTime));
     if (!sizes.timeKept) {
         // The copy carries the time it was made: said, and never taken for the file's own later.
         log.lines({QStringLiteral("FEL: filens ändringstid kunde inte behållas: ") + e.target, QString()});
         view_.systemLog(QStringLiteral("FEL! Filens ändringstid kunde inte behållas: ") + e.target, true);
         ++totals.errors;
     }
-    copyTimes_.flush();
+    if (r.timesNotSaved)
+        throw *r.timesNotSaved;
     return true;
 }
 

@@ -73,8 +73,9 @@ struct BackupEngine::CopyBatch {
     CopyBatch(const CopyBatch&) = delete;
     CopyBatch& operator=(const CopyBatch&) = delete;
     std::vector<std::pair<QString, QString>> files; // source, target
-    // Each target's folder, held open until the copy is done.
+    // Each target's folder, and each source's folder where its handle is held, open until the copy is done.
     std::vector<std::shared_ptr<const platform::OwnTree::Folder>> into;
+    std::vector<std::shared_ptr<const platform::HeldFolder>> from;
     std::vector<CopyOutcome> outcomes; // written by the copying thread
     std::promise<void> finished;       // set by the copying thread
     std::shared_future<void> done;
@@ -92,6 +93,7 @@ struct BackupEngine::PendingCopy {
     qint64 mtime = 0;
     int index = 0;
     std::shared_ptr<const platform::OwnTree::Folder> into;
+    std::shared_ptr<const platform::HeldFolder> from;
     std::shared_ptr<CopyBatch> batch;
     size_t slot = 0; // in batch
 };
@@ -119,8 +121,9 @@ void BackupEngine::copyNew(const QString& source, const QString& target, const p
         openBatch_ = std::make_shared<CopyBatch>();
     openBatch_->files.emplace_back(source, target);
     openBatch_->into.push_back(targetFolder_);
+    openBatch_->from.push_back(sourceFolder_);
     copies_.push_back(PendingCopy{source, target, platform::parentPath(target) + '/', f.size, f.mtime, index,
-                                  targetFolder_, openBatch_, openBatch_->files.size() - 1});
+                                  targetFolder_, sourceFolder_, openBatch_, openBatch_->files.size() - 1});
     bytesAhead_ += f.size;
     if (openBatch_->files.size() >= kBatchFiles || bytesAhead_ > kBytesAhead)
         handOutBatch();
@@ -155,7 +158,9 @@ void BackupEngine::handOutBatch() {
                     continue;
                 }
                 policy.targetFolder = b->into[i] ? b->into[i]->fd() : -1;
+                policy.sourceFolder = b->from[i] ? b->from[i]->fd() : -1;
                 b->outcomes[i] = copystep::copyFile(b->files[i].first, b->files[i].second, kNoTarget, policy);
+                b->from[i].reset(); // the source's folder stays held by its booking alone
             }
         } catch (...) {
             b->finished.set_exception(std::current_exception());
@@ -190,7 +195,7 @@ void BackupEngine::bookCopies(qsizetype leave) {
                 stopCopies_->store(true);
         }
         c.batch->done.get();
-        const CopyOutcome& o = c.batch->outcomes[c.slot];
+        CopyOutcome& o = c.batch->outcomes[c.slot];
         if (copiesStopped_) {
             // The disk filled up at an earlier file: the run ends there, as if this file had
             // never been reached, so a new copy made meanwhile is taken away again; only when
@@ -206,11 +211,17 @@ void BackupEngine::bookCopies(qsizetype leave) {
             }
             continue;
         }
-        // What follows the copy (a name taken looked at again) looks in the copy's own folder.
+        // What follows the copy (its time recorded, a name taken looked at again) is done here, on
+        // the record's thread, in the copy's own folders.
         std::swap(targetFolder_, c.into);
+        std::swap(sourceFolder_, c.from);
+        copystep::Policy follow;
+        followUpPolicy(follow, c.source);
+        copystep::followUp(o, c.source, c.target, follow);
         booked(o, platform::FileEntry{platform::lastPiece(c.target), c.size, c.mtime, false}, c.source,
                c.target, c.index, false, false);
         std::swap(targetFolder_, c.into);
+        std::swap(sourceFolder_, c.from);
         copiesStopped_ = o.outcome == copystep::Outcome::DiskFull;
     }
     copiesStopped_ = false;
@@ -298,20 +309,13 @@ void BackupEngine::countCopied(const QString& mark, const QString& target, qint6
     logLine(kLog, mark + target);
 }
 
-void BackupEngine::sizeCheck(const QString& source, const QString& target,
-                             const platform::CopiedSizes& sizes) {
-    if (progress_.simulated() || !settings().chkfilstorlek)
-        return;
+void BackupEngine::followUpPolicy(copystep::Policy& policy, const QString& source) {
+    policy.targetFolder = targetFd();
+    policy.times = &copyTimes(); // written with the logs
+    policy.nameCheck = true;
     // The run log grows while it is copied.
-    if (source == program().path(kLog))
-        return;
-    // Every copy, with the dialog or without, tells both lengths as it ends.
-    if (sizes.target == sizes.source)
-        return;
-    ++fel_filstorlek_totalt;
-    countError();
-    reportSizeError(QStringLiteral("filstorleken på den kopierade filen matchar inte originalfilen."), source,
-                    sizes.source, target, sizes.target);
+    if (!progress_.simulated() && settings().chkfilstorlek && source != program().path(kLog))
+        policy.sizeCheck = copystep::Policy::SizeCheck::AsCopied;
 }
 
 // Copies one file in a real run. A replaced file's new copy is made complete first; only then is
@@ -321,7 +325,8 @@ copystep::Result BackupEngine::copyOne(const QString& source, const QString& tar
                                        const platform::FileInfo& decidedOn, int index) {
     const ProgramSettings& s = settings();
     copystep::Policy policy;
-    policy.targetFolder = targetFd();
+    followUpPolicy(policy, source);
+    policy.sourceFolder = sourceFd();
     policy.secondTry = !s.chkaldrigapi;
     policy.beforeSecondTry = [this] { progress_.busy(false); };
     if (decidedOn.exists) {
@@ -363,16 +368,20 @@ void BackupEngine::booked(const copystep::Result& r, const platform::FileEntry& 
         case Outcome::Copied:
             ++(replaced ? ändrade_totalt : nya_totalt);
             countCopied(replaced ? QStringLiteral("  ") : QStringLiteral("+ "), target, f.size);
-            sizeCheck(source, target, r.sizes);
-            afterCopy(source, target, r.sizes);
+            if (r.sizeDiffers) {
+                ++fel_filstorlek_totalt;
+                countError();
+                reportSizeError(copystep::kSizeDiffers, source, r.sourceLength, target, r.sizes.target);
+            }
+            timeNotKept(source, target, r.sizes);
             break;
         case Outcome::CopiedOnSecondTry:
             ++skyddade_totalt;
             countCopied(QStringLiteral("* "), target, f.size);
-            afterCopy(source, target, r.sizes);
+            timeNotKept(source, target, r.sizes);
             break;
         case Outcome::NameTaken:
-            nameTaken(f, source, target, index, again);
+            nameTaken(r, f, source, target, index, again);
             return;
         case Outcome::NotVersioned: // said by the versioning: the old target stays
             break;
@@ -397,9 +406,8 @@ CopyTimes& BackupEngine::copyTimes() {
     return copyTimes_;
 }
 
-void BackupEngine::afterCopy(const QString& source, const QString& target,
-                             const platform::CopiedSizes& sizes) {
-    copyTimes().copied(target, sizes.target, sizes.targetTime, sizes.sourceTime, sizes.timeKept);
+void BackupEngine::timeNotKept(const QString& source, const QString& target,
+                               const platform::CopiedSizes& sizes) {
     if (sizes.timeKept)
         return;
     // The copy carries the time it was made: said, and never taken for the file's own later.
@@ -476,22 +484,17 @@ void BackupEngine::copyByRule(const platform::FileEntry& f, const QString& sourc
     }
 }
 
-void BackupEngine::nameTaken(const platform::FileEntry& f, const QString& source, const QString& target,
-                             int index, bool again) {
-    const QString folder = platform::parentPath(target);
-    const QString other = platform::FolderLookup(targetFd(), folder).otherSpelling(f.name);
-    if (!other.isEmpty() &&
-        platform::fileInfo(platform::joinPath(platform::parentPath(source), other)).isFile) {
-        // Two source files that a disk ignoring letter case takes for one: the one there stays, the
-        // same one at every run, and this one is not copied.
+void BackupEngine::nameTaken(const copystep::Result& r, const platform::FileEntry& f, const QString& source,
+                             const QString& target, int index, bool again) {
+    if (!r.takenBy.isEmpty()) {
         progress_.busy(false);
         ++genomsökta_totalt;
         ++misslyckade_totalt;
         countError();
-        const QString taken = platform::joinPath(folder, other);
+        const QString taken = platform::joinPath(platform::parentPath(target), r.takenBy);
         logLine(kLogErr, QString());
         logLine(kLogErr, QStringLiteral("FEL: backupdisken skiljer inte på stora och små bokstäver: ") +
-                             f.name + QStringLiteral(" kopierades inte, eftersom ") + other +
+                             f.name + QStringLiteral(" kopierades inte, eftersom ") + r.takenBy +
                              QStringLiteral(" har samma namn där. (Jobb: ") + progress_.jobName() + ')');
         logLine(kLogErr, QStringLiteral("Från: ") + source);
         logLine(kLogErr, QStringLiteral("Till: ") + taken);
@@ -502,17 +505,12 @@ void BackupEngine::nameTaken(const platform::FileEntry& f, const QString& source
                   true);
         return;
     }
-    // A file came at that name meanwhile, or an older spelling of this one lies there on a disk
-    // that ignores letter case: the rule decides again on what is there now.
-    const platform::FileInfo now = platform::fileInfoIn(targetFd(), target);
-    if (!again && now.isFile && !now.isLink) {
+    if (!again && r.now.isFile && !r.now.isLink) {
         copyByRule(f, source, target, index, platform::FolderLookup::Kind::File,
-                   platform::FileEntry{f.name, now.size, now.mtime, false}, true);
+                   platform::FileEntry{f.name, r.now.size, r.now.mtime, false}, true);
         return;
     }
-    // A name whose status cannot be read (an I/O error) is said as that, not as a file there.
-    const int unreadable = now.exists ? 0 : platform::statusErrorIn(targetFd(), target);
-    handleCopyError(platform::runErrorFromErrno(unreadable ? unreadable : EEXIST), source, target);
+    handleCopyError(platform::runErrorFromErrno(r.nowError ? r.nowError : EEXIST), source, target);
 }
 
 void BackupEngine::file_copy(int index, FolderRead& read) {
@@ -532,8 +530,11 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
             e.inCopy_ = false;
             e.copyPair_ = nullptr;
             e.sourceFiles_ = nullptr;
+            e.sourceFolder_.reset();
         }
     } inCopy(*this);
+    // The copies open their sources through the folder's handle, as it was read.
+    sourceFolder_ = std::move(read.held);
 
     // Copies still going on into this folder, or out of a folder they go into, are done first.
     if (std::any_of(copies_.begin(), copies_.end(),

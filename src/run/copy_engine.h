@@ -301,13 +301,16 @@ class BackupEngine {
     // file). `again`: the target was looked at anew after another file took its name.
     void copyByRule(const platform::FileEntry& f, const QString& source, const QString& target, int index,
                     platform::FolderLookup::Kind kind, const platform::FileEntry& t, bool again = false);
-    // A new file's copy found its name taken: by another source file on a disk that ignores letter
-    // case (an error, nothing written over), or by a file that came meanwhile (decided on anew).
-    void nameTaken(const platform::FileEntry& f, const QString& source, const QString& target, int index,
-                   bool again);
-    // What follows every copy: the record of the time it holds, and an error where that is not the
-    // source's time.
-    void afterCopy(const QString& source, const QString& target, const platform::CopiedSizes& sizes);
+    // A new file's copy found its name taken (`r` tells by what): by another source file on a disk
+    // that ignores letter case (an error, nothing written over), or by a file that came meanwhile
+    // (decided on anew).
+    void nameTaken(const copystep::Result& r, const platform::FileEntry& f, const QString& source,
+                   const QString& target, int index, bool again);
+    // What the copy step does after a copy of `source` into the target folder at hand: the record of
+    // the time it holds, the size check where the user asked for it, and a name taken looked at.
+    void followUpPolicy(copystep::Policy& policy, const QString& source);
+    // A copy whose time is not the source's: an error, said.
+    void timeNotKept(const QString& source, const QString& target, const platform::CopiedSizes& sizes);
     CopyTimes& copyTimes();
     // `triedTwice`: the error of a copy that failed on its second try too.
     void handleCopyError(const platform::RunError& e, const QString& source, const QString& target,
@@ -326,7 +329,6 @@ class BackupEngine {
     // Removes what killed copies left in the target folder, found among the names it read.
     void removeLeftoverCopies(const QString& targetFolder, const platform::FolderLookup& targets,
                               const std::vector<platform::FileEntry>& sources);
-    void sizeCheck(const QString& source, const QString& target, const platform::CopiedSizes& sizes);
     // The record of the times a disk did not keep could not be written: an error of the run.
     void recordNotSaved(const platform::RunError& e, const QString& record);
 
@@ -354,6 +356,9 @@ class BackupEngine {
     platform::RootedCursor versionFolders_{platform::TreeCursor::Links::Replace};
     std::shared_ptr<const platform::OwnTree::Folder> targetFolder_; // of the copy dealt with now
     int targetFd() const { return targetFolder_ ? targetFolder_->fd() : -1; }
+    // The source folder of the copy dealt with now, where its handle is held (else -1: by path).
+    std::shared_ptr<const platform::HeldFolder> sourceFolder_;
+    int sourceFd() const { return sourceFolder_ ? sourceFolder_->fd() : -1; }
     // The folder file_copy deals with and its source files. Its target folder is opened at the
     // first write into it where what stands there was looked at already, and what killed copies
     // left there goes at the first write.

@@ -1,5 +1,6 @@
 #include "run/copy_step.h"
 
+#include "platform/listing.h"
 #include "platform/paths.h"
 
 #include <QElapsedTimer>
@@ -47,14 +48,14 @@ void attempt(const QString& source, const QString& target, const platform::FileI
     const bool aside = decidedOn.exists && (policy.trashReplaced || (policy.keepVersion && !versioned));
     if (!aside) {
         platform::copyKeepTime(source, target, policy.stop, policy.progress, &sizes, &decidedOn,
-                               policy.targetFolder);
+                               policy.targetFolder, policy.sourceFolder);
         return;
     }
     const QString pending =
         platform::joinPath(platform::parentPath(target),
                            platform::temporaryName(platform::lastPiece(target), QStringLiteral("ny-")));
     platform::copyKeepTime(source, pending, policy.stop, policy.progress, &sizes, &kNothing,
-                           policy.targetFolder);
+                           policy.targetFolder, policy.sourceFolder);
     try {
         if (const int fault = platform::faultFor(target, u"#write"))
             platform::throwErrno(fault);
@@ -86,21 +87,7 @@ void attempt(const QString& source, const QString& target, const platform::FileI
     }
 }
 
-} // namespace
-
-std::function<bool()> yieldingStop(std::function<void()> yield, std::function<bool()> stopped) {
-    // A short copy costs no round of window messages of its own: the caller's loop has them.
-    constexpr qint64 kYieldAfterMs = 100;
-    auto since = std::make_shared<QElapsedTimer>();
-    since->start();
-    return [since, yield = std::move(yield), stopped = std::move(stopped)] {
-        if (yield && since->elapsed() >= kYieldAfterMs)
-            yield();
-        return stopped();
-    };
-}
-
-Result copyFile(const QString& source, const QString& target, const platform::FileInfo& decidedOn,
+Result copyOnly(const QString& source, const QString& target, const platform::FileInfo& decidedOn,
                 const Policy& policy) {
     Result r;
     bool versioned = false;
@@ -130,6 +117,75 @@ Result copyFile(const QString& source, const QString& target, const platform::Fi
         }
     }
     return r;
+}
+
+} // namespace
+
+std::function<bool()> yieldingStop(std::function<void()> yield, std::function<bool()> stopped) {
+    // A short copy costs no round of window messages of its own: the caller's loop has them.
+    constexpr qint64 kYieldAfterMs = 100;
+    auto since = std::make_shared<QElapsedTimer>();
+    since->start();
+    return [since, yield = std::move(yield), stopped = std::move(stopped)] {
+        if (yield && since->elapsed() >= kYieldAfterMs)
+            yield();
+        return stopped();
+    };
+}
+
+Result copyFile(const QString& source, const QString& target, const platform::FileInfo& decidedOn,
+                const Policy& policy) {
+    Result r = copyOnly(source, target, decidedOn, policy);
+    followUp(r, source, target, policy);
+    return r;
+}
+
+void followUp(Result& r, const QString& source, const QString& target, const Policy& policy) {
+    const platform::CopiedSizes& sizes = r.sizes;
+    if (r.copied() && policy.times) {
+        // A copy of a copy stands for the time its original's record holds.
+        const qint64 standsFor = policy.sourceIsCopy
+                                     ? policy.times->standsFor(source, sizes.source, sizes.sourceTime)
+                                     : sizes.sourceTime;
+        policy.times->copied(target, sizes.target, sizes.targetTime, standsFor,
+                             policy.sourceIsCopy ? platform::timeWithinGrain(sizes.targetTime, standsFor)
+                                                 : sizes.timeKept);
+        if (policy.flushTimes) {
+            try {
+                policy.times->flush();
+            } catch (const RunError& e) {
+                r.timesNotSaved = e;
+            }
+        }
+    }
+    // A copy made on the second try is counted among the protected files, without a size check.
+    if (r.outcome == Outcome::Copied && policy.sizeCheck != Policy::SizeCheck::None) {
+        // Every copy tells both lengths as it ends; the source may be read again, as it is now (one
+        // gone since has no length to compare).
+        r.sourceLength = sizes.source;
+        if (policy.sizeCheck == Policy::SizeCheck::SourceNow) {
+            const platform::FileInfo now = platform::fileInfo(source);
+            r.sourceLength = now.isFile ? now.size : sizes.target;
+        }
+        r.sizeDiffers = r.sourceLength != sizes.target;
+    }
+    if (r.outcome == Outcome::NameTaken && policy.nameCheck) {
+        const QString name = platform::lastPiece(source);
+        const QString other =
+            platform::FolderLookup(policy.targetFolder, platform::parentPath(target)).otherSpelling(name);
+        // Two source files that a disk ignoring letter case takes for one: the one there stays, the
+        // same one at every run, and this one is not copied.
+        if (!other.isEmpty() &&
+            platform::fileInfo(platform::joinPath(platform::parentPath(source), other)).isFile) {
+            r.takenBy = other;
+            return;
+        }
+        // A file came at that name meanwhile, or an older spelling of this one lies there on a disk
+        // that ignores letter case: the caller decides again on what is there now. A name whose
+        // status cannot be read (an I/O error) is said as that, not as a file there.
+        r.now = platform::fileInfoIn(policy.targetFolder, target);
+        r.nowError = r.now.exists ? 0 : platform::statusErrorIn(policy.targetFolder, target);
+    }
 }
 
 } // namespace copystep

@@ -25,6 +25,8 @@ constexpr auto kFresh = std::chrono::seconds(1);
 void FolderRead::readFiles(const QString& pattern) {
     try {
         files = source->files(pattern, &unreadable);
+        if (!files.empty())
+            held = platform::HeldFolder::of(source->fd());
     } catch (const platform::RunError& e) {
         error = e;
     }

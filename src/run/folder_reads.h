@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/held_folder.h"
 #include "platform/own_tree.h"
 #include "platform/parallel.h"
 #include "platform/source_cursor.h"
@@ -20,6 +21,8 @@
 // was asked, what stands at each file's name in its target folder.
 struct FolderRead {
     std::unique_ptr<platform::OpenedFolder> source; // its handle let go; what the opening told kept
+    // The folder's handle for the copies out of it, where one could be kept (else they go by path).
+    std::shared_ptr<const platform::HeldFolder> held;
     std::vector<platform::FileEntry> files;
     platform::UnreadableEntries unreadable;
     std::optional<platform::RunError> error; // the files could not be read
@@ -29,7 +32,8 @@ struct FolderRead {
     std::vector<std::pair<platform::FolderLookup::Kind, platform::FileEntry>> targets;
     std::chrono::steady_clock::time_point at; // when it was read
 
-    // Reads `folder` (opened by the caller) now: its files matching `pattern`.
+    // Reads `folder` (opened by the caller) now: its files matching `pattern`; where it has any, its
+    // handle is kept for their copies.
     void readFiles(const QString& pattern);
 };
 

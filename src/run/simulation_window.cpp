@@ -265,18 +265,16 @@ void frmsimuleradbackup::cmdkopieramarkerad_Click() {
     times.load();
     for (const QString& b : backupFolders)
         times.keepBelow(b);
-    auto afterCopy = [&](const QString& target, const platform::CopiedSizes& sizes) {
-        times.copied(target, sizes.target, sizes.targetTime, sizes.sourceTime, sizes.timeKept);
-        try {
-            times.flush();
-        } catch (const platform::RunError& e) {
+    // The copy step records the copy's time and writes the record at once.
+    auto afterCopy = [&](const QString& target, const copystep::Result& r) {
+        if (const std::optional<platform::RunError>& e = r.timesNotSaved) {
             countError();
             addLog(QStringLiteral("FEL: Felkod %1 %2 (%3)")
-                       .arg(e.number)
-                       .arg(e.description, p.path(CopyTimes::fileName())));
+                       .arg(e->number)
+                       .arg(e->description, p.path(CopyTimes::fileName())));
             markError();
         }
-        if (sizes.timeKept)
+        if (r.sizes.timeKept)
             return;
         countError();
         addLog(QStringLiteral("FEL: filens ändringstid kunde inte behållas: ") + target);
@@ -352,7 +350,7 @@ void frmsimuleradbackup::cmdkopieramarkerad_Click() {
             if (a == b)
                 return;
             countError();
-            addLog(QStringLiteral("FEL: filstorleken på den kopierade filen matchar inte originalfilen."));
+            addLog(QStringLiteral("FEL: ") + copystep::kSizeDiffers);
             addLog(QStringLiteral("Original: %1 (%2 bytes)").arg(source).arg(a));
             addLog(QStringLiteral("Kopia: %1 (%2 bytes)").arg(target).arg(b));
             log.append(QStringLiteral(
@@ -415,6 +413,9 @@ void frmsimuleradbackup::cmdkopieramarkerad_Click() {
                 policy.targetFolder = intoFd;
                 policy.trashReplaced = s.chkpapperskorg_ersatta;
                 policy.secondTry = !s.chkaldrigapi;
+                policy.times = &times;
+                policy.flushTimes = true;
+                policy.sizeCheck = copystep::Policy::SizeCheck::AsCopied;
                 policy.stop = copystep::yieldingStop(
                     [] { platform::doEventsThrottled(); },
                     [&] { return avbryt_kopiering == 1 || p.operations().stopRequested(); });
@@ -427,15 +428,16 @@ void frmsimuleradbackup::cmdkopieramarkerad_Click() {
                     mb += double(r.sizes.source) / 1000.0 / 1000.0;
                     refreshProgressText(copied);
                     addLog(now.exists ? target : QStringLiteral("+ ") + target);
-                    afterCopy(target, r.sizes);
-                    checkSizes(r.sizes.source, r.sizes.target);
+                    afterCopy(target, r);
+                    if (r.sizeDiffers)
+                        checkSizes(r.sourceLength, r.sizes.target);
                     break;
                 case Outcome::CopiedOnSecondTry:
                     addLog(QStringLiteral("* ") + target);
                     ++skyddade;
                     mb += double(r.sizes.source) / 1000.0 / 1000.0;
                     refreshProgressText(copied);
-                    afterCopy(target, r.sizes);
+                    afterCopy(target, r);
                     break;
                 case Outcome::Stopped:
                     stop = true;

@@ -301,9 +301,11 @@ TEST_F(SyncEngineTest, SizeCheckPatternAndRefusedNames) {
     engine->request.sizeCheck = true;
     engine->request.pattern = "*.txt";
     directions(true, false);
-    // The source grows right after its copy was made.
-    view.onCounters = [&] { write(a + "/växer.txt", "mycket längre", 0); };
+    // The source grows right after its copy was made, before the copy takes its place.
+    platform::setSwapHook(
+        [&](const QString&, const QString&) { write(a + "/växer.txt", "mycket längre", 0); });
     run();
+    platform::setSwapHook({});
     EXPECT_FALSE(QFile::exists(b + "/bild.jpg"));
     EXPECT_EQ(engine->filtotal, 1);
     EXPECT_EQ(engine->counts.antal_fel_filstorlek, 1);
@@ -312,7 +314,6 @@ TEST_F(SyncEngineTest, SizeCheckPatternAndRefusedNames) {
         QStringList({"FEL: filstorleken på den kopierade filen matchar inte originalfilen. (Jobb: " + a + ")",
                      "Original: " + a + "/växer.txt (14 bytes)", "Kopia: " + b + "/växer.txt (4 bytes)"}));
 
-    view.onCounters = {};
     testutil::makeDir(a);
     const int fd = ::open((QFile::encodeName(a) + "/fel\xff.txt").constData(), O_CREAT | O_WRONLY, 0644);
     ASSERT_GE(fd, 0);

@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/held_folder.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
 
@@ -230,6 +231,33 @@ TEST_F(FilesTest, CopyKeepsTimeAndPermissionsAndLeavesNothingElse) {
     copyKeepTime(p("src/tom"), p("dst/tom"));
     EXPECT_TRUE(fileExists(p("dst/tom")));
     EXPECT_EQ(fileSize(p("dst/tom")), 0);
+}
+
+// A copy given its source's folder handle opens the file in that folder, whatever the path names
+// meanwhile; the handles shared so are bounded, and each is let go with its last holder.
+TEST_F(FilesTest, ACopyOpensItsSourceInTheFolderThatWasRead) {
+    testutil::writeFile(p("src/a.txt"), "läst");
+    testutil::makeDir(p("dst"));
+    const int fd = ::open(QFile::encodeName(p("src")).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    const int before = HeldFolder::held();
+    std::shared_ptr<const HeldFolder> held = HeldFolder::of(fd);
+    ::close(fd);
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(QDir().rename(p("src"), p("flyttad")));
+    testutil::writeFile(p("src/a.txt"), "en annan");
+    copyKeepTime(p("src/a.txt"), p("dst/a.txt"), {}, {}, nullptr, nullptr, -1, held->fd());
+    EXPECT_EQ(testutil::readBytes(p("dst/a.txt")), "läst");
+
+    std::vector<std::shared_ptr<const HeldFolder>> more;
+    while (auto h = HeldFolder::of(held->fd()))
+        more.push_back(std::move(h));
+    EXPECT_EQ(HeldFolder::held(), HeldFolder::bound());
+    more.pop_back();
+    EXPECT_TRUE(HeldFolder::of(held->fd()));
+    more.clear();
+    held.reset();
+    EXPECT_EQ(HeldFolder::held(), before);
 }
 
 // A disk image of a few bytes of data in 64 MB copies as a few bytes: the holes stay holes,

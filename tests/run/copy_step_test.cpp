@@ -1,8 +1,10 @@
+#include "core/copy_times.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "run/copy_step.h"
 #include "support/fixture.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <functional>
@@ -112,4 +114,61 @@ TEST(CopyStep, EveryOutcomeLeavesTheTargetAsItSays) {
         copystep::copyFile(dir.filePath("a.txt"), dir.filePath("mål/") + longName, platform::FileInfo{});
     EXPECT_EQ(r.outcome, Outcome::NameTooLong);
     EXPECT_TRUE(testutil::treeFiles(dir.filePath("mål")).isEmpty());
+}
+
+// What follows a copy, as the policy asks: the copy's time recorded (and written at once), the
+// source's time taken from the record where the source is itself a copy, and the lengths compared
+// as the copy read them or with the source as it is now.
+TEST(CopyStep, WhatFollowsACopyIsDoneByTheStep) {
+    QTemporaryDir dir;
+    const QString source = dir.filePath("källa/a.txt");
+    const QString target = dir.filePath("mål/a.txt");
+    const QDateTime then = QDateTime::fromSecsSinceEpoch(1'500'000'000);
+    testutil::writeFile(source, "nytt", then);
+    testutil::makeDir(dir.filePath("mål"));
+    CopyTimes times(dir.path());
+    times.load();
+    times.keepBelow(dir.filePath("mål"));
+    copystep::Policy policy;
+    policy.times = &times;
+    policy.flushTimes = true;
+    policy.sizeCheck = copystep::Policy::SizeCheck::AsCopied;
+    // The disk does not take the time, and the source grows before the copy takes its place.
+    platform::injectFault(target + "#time", EPERM);
+    platform::setSwapHook(
+        [&](const QString&, const QString&) { testutil::writeFile(source, "längre", then); });
+    copystep::Result r = copystep::copyFile(source, target, platform::FileInfo{}, policy);
+    platform::clearFaults();
+    platform::setSwapHook({});
+    ASSERT_EQ(r.outcome, Outcome::Copied);
+    EXPECT_FALSE(r.sizes.timeKept);
+    EXPECT_FALSE(r.sizeDiffers); // as the copy read it
+    EXPECT_FALSE(r.timesNotSaved);
+    CopyTimes again(dir.path());
+    again.load();
+    again.keepBelow(dir.filePath("mål"));
+    EXPECT_EQ(again.recordedSourceTime(target, 4, r.sizes.targetTime), then.toSecsSinceEpoch());
+
+    policy.sizeCheck = copystep::Policy::SizeCheck::SourceNow;
+    copystep::followUp(r, source, target, policy);
+    EXPECT_TRUE(r.sizeDiffers);
+    EXPECT_EQ(r.sourceLength, 7);
+
+    // A copy of that copy stands for the time the record holds for it, not the time it was given.
+    const QString back = dir.filePath("tillbaka/a.txt");
+    testutil::makeDir(dir.filePath("tillbaka"));
+    policy.sourceIsCopy = true;
+    policy.sizeCheck = copystep::Policy::SizeCheck::None;
+    r = copystep::copyFile(target, back, platform::FileInfo{}, policy);
+    ASSERT_EQ(r.outcome, Outcome::Copied);
+    EXPECT_TRUE(r.sizes.timeKept);
+    EXPECT_EQ(times.recordedSourceTime(back, 4, r.sizes.targetTime), then.toSecsSinceEpoch());
+
+    // A record that cannot be written is said; the copy stays.
+    platform::injectFault(dir.filePath("mål/") + CopyTimes::recordName(), EIO);
+    platform::injectFault(dir.filePath("mål/b.txt#time"), EPERM);
+    r = copystep::copyFile(source, dir.filePath("mål/b.txt"), platform::FileInfo{}, policy);
+    platform::clearFaults();
+    EXPECT_TRUE(r.copied());
+    EXPECT_TRUE(r.timesNotSaved);
 }

@@ -3,6 +3,7 @@
 #include "engine_support.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/held_folder.h"
 #include "support/qt_print.h"
 
 #include <QDir>
@@ -103,4 +104,35 @@ TEST_F(PipelinedCopyTest, TheCopiesKeepNothingOnceTheEngineIsGone) {
     engine.reset(); // waits for the copying threads
     // The names of every new file copied would otherwise stay until the program ends.
     EXPECT_EQ(BackupEngine::copyBatchesAlive(), before);
+}
+
+// Each copy opens its source in the folder the run read, through that folder's handle, on the
+// copying threads as on the engine's own: a folder put in its place after the reading is not
+// copied from. The handles are let go once the copies are done.
+TEST_F(PipelinedCopyTest, TheCopiesOpenTheirSourcesInTheFolderThatWasRead) {
+    const int before = platform::HeldFolder::held();
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "on the copying threads" : "one after the other");
+        const QString source = work(held ? "källa2" : "källa1"), target = work(held ? "mål2" : "mål1");
+        testutil::writeFile(source + "/a.txt", "läst", at());
+        testutil::writeFile(source + "/b.txt", "läst", at());
+        testutil::makeDir(target);
+        engine = std::make_unique<BackupEngine>(progress);
+        m->txtpattern = "*.*";
+        m->txtbackupmapp = target;
+        engine->List2 << source;
+        engine->List3.push_back(FolderPair{source + '/', target + '/', false, true});
+        engine->holdLogs(held);
+        const std::unique_ptr<FolderRead> read = engine->folderRead(0);
+        ASSERT_TRUE(QDir().rename(source, source + "-flyttad"));
+        testutil::writeFile(source + "/a.txt", "en annan", at());
+        testutil::writeFile(source + "/b.txt", "en annan", at());
+        engine->file_copy(0, *read);
+        engine->holdLogs(false);
+        EXPECT_EQ(testutil::readBytes(target + "/a.txt"), "läst");
+        EXPECT_EQ(testutil::readBytes(target + "/b.txt"), "läst");
+        EXPECT_EQ(engine->kopierade_totalt, 2);
+        engine.reset(); // waits for the copying threads
+        EXPECT_EQ(platform::HeldFolder::held(), before);
+    }
 }
