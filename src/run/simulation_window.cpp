@@ -218,11 +218,312 @@ void frmsimuleradbackup::cmdkopieraalla_Click() {
     cmdkopieramarkerad_Click();
 }
 
+// One copying of the entries marked when it began: what it counts, the record of copy times it
+// adds to, and the backup folders it writes into. Entries are identified by their items, so
+// removing a handled entry never skips the one that moves into its place.
+struct frmsimuleradbackup::CopyPass {
+    CopyPass(frmsimuleradbackup& window, std::vector<QListWidgetItem*> items, std::vector<int> rows);
+    // Copies the marked entry `k`; false when the pass ends with it. `gone`: the entry had left the
+    // list, and nothing was done.
+    bool copy(size_t k, bool& gone);
+    // Handled entries leave the list together a few times a second: each change of the list lays
+    // out all its rows again.
+    void handled(size_t k) {
+        handledShown.push_back(k);
+        if (sinceTaken.elapsed() >= 250)
+            takeHandled();
+    }
+    void takeHandled();
+    void showResult();
+
+    size_t count() const { return marked.size(); }
+
+  private:
+    // Each backup folder's folders, made never through a link and written into through their
+    // handles only.
+    struct Own {
+        platform::RealFolders folders;
+        platform::RootedCursor handles{platform::TreeCursor::Links::Replace};
+        explicit Own(const QString& b) : folders(b) {}
+    };
+    // The entry being copied: its source, its target and whether it is new.
+    struct Entry {
+        QString source, target;
+        bool isNew = false;
+    };
+
+    void markError() {
+        log.markError();
+        w.imgerr->show();
+    }
+    void countError() {
+        w.lblantalfel->setText(QString::number(labelCount(w.lblantalfel) + 1));
+        ++fel;
+        w.refreshProgressText(copied);
+    }
+    // The backup folder `target` lies in (the deepest, where one holds another), if any.
+    Own* ownFolders(const QString& target) const;
+    int rowOf(size_t k) const;
+    // Copies `e` into the folder opened as `into` (-1: by its path); false when the pass ends.
+    bool copyInto(const Entry& e, Own* own, int intoFd);
+    bool outcome(const Entry& e, const platform::FileInfo& now, const copystep::Result& r);
+    // The copy step records the copy's time and writes the record at once.
+    void afterCopy(const QString& target, const copystep::Result& r);
+    // A copy tells both lengths as it ends; where none was made, they are read.
+    void checkSizes(const Entry& e, qint64 a, qint64 b);
+    // An error of the entry; false when it ends the pass (a full disk).
+    bool failed(const Entry& e, const platform::RunError& error);
+
+    frmsimuleradbackup& w;
+    Program& p;
+    SystemLog& log;
+    const ProgramSettings& s;
+    const std::vector<QListWidgetItem*> marked;
+    const std::vector<int> markedRows;
+    long copied = 0, nya = 0, ändrade = 0, skyddade = 0, fel = 0;
+    double mb = 0;
+    // Copies whose time the disk did not keep: their times are not taken for the files' own, and
+    // this pass's copies are added.
+    CopyTimes times;
+    std::vector<std::unique_ptr<Own>> owned;
+    // Handled entries leave the list in order, so an entry's row is its first row less the entries
+    // removed before it; looking it up in the list would read the whole list per entry.
+    int removed = 0;
+    std::vector<size_t> handledShown;
+    QElapsedTimer sinceTaken;
+};
+
+frmsimuleradbackup::CopyPass::CopyPass(frmsimuleradbackup& window, std::vector<QListWidgetItem*> items,
+                                       std::vector<int> rows)
+    : w(window), p(program()), log(p.systemLog()), s(p.settings()), marked(std::move(items)),
+      markedRows(std::move(rows)), times(p.programFolder()) {
+    times.load();
+    for (const QString& b : w.backupFolders) {
+        times.keepBelow(b);
+        owned.push_back(std::make_unique<Own>(b));
+    }
+    sinceTaken.start();
+}
+
+frmsimuleradbackup::CopyPass::Own* frmsimuleradbackup::CopyPass::ownFolders(const QString& target) const {
+    Own* best = nullptr;
+    for (const auto& f : owned)
+        if (f->folders.below(target) && (!best || f->folders.root().size() > best->folders.root().size()))
+            best = f.get();
+    return best;
+}
+
+int frmsimuleradbackup::CopyPass::rowOf(size_t k) const {
+    const int guess = markedRows[k] - removed;
+    if (guess >= 0 && guess < w.List1->count() && w.List1->item(guess) == marked[k])
+        return guess;
+    return w.List1->row(marked[k]);
+}
+
+void frmsimuleradbackup::CopyPass::takeHandled() {
+    for (size_t h : handledShown) {
+        const int r = rowOf(h);
+        if (r < 0)
+            continue;
+        delete w.List1->takeItem(r);
+        if (r < w.List2.size())
+            w.List2.removeAt(r);
+        ++removed;
+    }
+    handledShown.clear();
+    sinceTaken.restart();
+}
+
+void frmsimuleradbackup::CopyPass::afterCopy(const QString& target, const copystep::Result& r) {
+    if (const std::optional<platform::RunError>& e = r.timesNotSaved) {
+        countError();
+        w.addLog(QStringLiteral("FEL: Felkod %1 %2 (%3)")
+                     .arg(e->number)
+                     .arg(e->description, p.path(CopyTimes::fileName())));
+        markError();
+    }
+    if (r.sizes.timeKept)
+        return;
+    countError();
+    w.addLog(QStringLiteral("FEL: filens ändringstid kunde inte behållas: ") + target);
+    log.append(QStringLiteral("FEL! Filens ändringstid kunde inte behållas: ") + target);
+    markError();
+}
+
+void frmsimuleradbackup::CopyPass::checkSizes(const Entry& e, qint64 a, qint64 b) {
+    if (a == b)
+        return;
+    countError();
+    w.addLog(QStringLiteral("FEL: ") + copystep::kSizeDiffers);
+    w.addLog(QStringLiteral("Original: %1 (%2 bytes)").arg(e.source).arg(a));
+    w.addLog(QStringLiteral("Kopia: %1 (%2 bytes)").arg(e.target).arg(b));
+    log.append(
+        QStringLiteral("FEL! Filstorleken på den kopierade filen matchar inte originalfilen. (Jobb: ") +
+        (w.List1->currentItem() ? w.List1->currentItem()->text() : QString()) + QStringLiteral(")"));
+    log.append(QStringLiteral("Original: %1 (%2 bytes)").arg(e.source).arg(a));
+    log.append(QStringLiteral("Kopia: %1 (%2 bytes)").arg(e.target).arg(b));
+    markError();
+}
+
+bool frmsimuleradbackup::CopyPass::failed(const Entry& e, const platform::RunError& error) {
+    bool goOn = true;
+    // A full disk ends the pass.
+    if (error.number == 61) {
+        const Own* own = ownFolders(e.target);
+        const QString backup = own ? own->folders.root() : platform::parentPath(e.target);
+        const QString full = diskFullText(backup, platform::freeBytes(backup));
+        Module1::logga_meddelande(0, -1, QStringLiteral("FEL! ") + full, QString());
+        w.addLog(QStringLiteral("FEL: ") + full);
+        goOn = false;
+    }
+    countError();
+    w.addLog(QStringLiteral("FEL: Felkod %1 %2 (%3)").arg(error.number).arg(error.description, e.source));
+    log.append(QStringLiteral("FEL! Felkod %1 %2 (%3)").arg(error.number).arg(error.description, e.source));
+    markError();
+    return goOn;
+}
+
+bool frmsimuleradbackup::CopyPass::copy(size_t k, bool& gone) {
+    const int row = rowOf(k);
+    gone = row < 0;
+    if (gone)
+        return true;
+    Entry e;
+    e.source = marked[k]->text();
+    e.target = row < w.List2.size() ? w.List2.at(row) : QString();
+    e.isNew = e.source.startsWith(QLatin1String("+ "));
+    if (e.isNew) {
+        e.source = e.source.mid(2);
+        if (e.target.startsWith(QLatin1String("+ ")))
+            e.target = e.target.mid(2);
+    }
+    try {
+        const QString folder = platform::parentPath(e.target);
+        // A link where the backup has a folder is replaced by a folder before anything is written
+        // there, never followed.
+        Own* own = ownFolders(e.target);
+        if (own && own->folders.make(folder))
+            w.addLog(QStringLiteral("Skapade mappen ") + platform::withTrailingSeparator(folder));
+        std::shared_ptr<const platform::OwnTree::Folder> into;
+        if (own) {
+            platform::RunError refused;
+            into = own->handles.open(own->folders.root(), folder, true, refused);
+            if (!into)
+                throw refused;
+        }
+        return copyInto(e, own, into ? into->fd() : -1);
+    } catch (const platform::RunError& error) {
+        return failed(e, error);
+    }
+}
+
+bool frmsimuleradbackup::CopyPass::copyInto(const Entry& e, Own* own, int intoFd) {
+    const platform::FileInfo src = platform::fileInfo(e.source);
+    const platform::FileInfo now = platform::fileInfoIn(intoFd, e.target); // the target decided on
+    // The folders may have changed since the simulation: never put an older file over a newer one.
+    // A backup's copy is no file of the user's: it holds its source as it is.
+    if (now.isFile && !own &&
+        times.standsFor(e.target, now.size, now.mtime) > times.standsFor(e.source, src.size, src.mtime)) {
+        w.addLog(QStringLiteral("Kopierades inte, kopian är nyare än originalet: ") + e.target);
+        if (platform::fileExists(e.target)) {
+            const qint64 a = platform::fileSize(e.source);
+            checkSizes(e, a, platform::fileSize(e.target));
+        }
+        return true;
+    }
+    const QString folder = platform::parentPath(e.target);
+    if (e.isNew && !now.exists && !own && !platform::fileInfo(folder).exists) {
+        platform::makePath(folder);
+        w.addLog(QStringLiteral("Skapade mappen ") + platform::withTrailingSeparator(folder));
+    }
+    // The copy replaces only the file decided on (a save meanwhile is kept), the old copy going to
+    // the trash first where the setting says so.
+    copystep::Policy policy;
+    policy.targetFolder = intoFd;
+    policy.trashReplaced = s.chkpapperskorg_ersatta;
+    policy.secondTry = !s.chkaldrigapi;
+    policy.times = &times;
+    policy.flushTimes = true;
+    policy.sizeCheck = copystep::Policy::SizeCheck::AsCopied;
+    policy.stop =
+        copystep::yieldingStop([] { platform::doEventsThrottled(); },
+                               [this] { return w.avbryt_kopiering == 1 || p.operations().stopRequested(); });
+    return outcome(e, now, copystep::copyFile(e.source, e.target, now, policy));
+}
+
+bool frmsimuleradbackup::CopyPass::outcome(const Entry& e, const platform::FileInfo& now,
+                                           const copystep::Result& r) {
+    using copystep::Outcome;
+    switch (r.outcome) {
+    case Outcome::Copied:
+        ++(now.exists ? ändrade : nya);
+        ++copied;
+        mb += double(r.sizes.source) / 1000.0 / 1000.0;
+        w.refreshProgressText(copied);
+        w.addLog(now.exists ? e.target : QStringLiteral("+ ") + e.target);
+        afterCopy(e.target, r);
+        if (r.sizeDiffers)
+            checkSizes(e, r.sourceLength, r.sizes.target);
+        return true;
+    case Outcome::CopiedOnSecondTry:
+        w.addLog(QStringLiteral("* ") + e.target);
+        ++skyddade;
+        mb += double(r.sizes.source) / 1000.0 / 1000.0;
+        w.refreshProgressText(copied);
+        afterCopy(e.target, r);
+        return true;
+    case Outcome::Stopped:
+        return false;
+    case Outcome::TargetChanged:
+    case Outcome::NameTaken:
+        // A file saved since the decision is the user's newest: it stays.
+        countError();
+        w.addLog(
+            QStringLiteral("FEL: filen kopierades inte, eftersom målfilen ändrades under kopieringen. (") +
+            e.target + QStringLiteral(")"));
+        log.append(
+            QStringLiteral("FEL! Filen kopierades inte, eftersom målfilen ändrades under kopieringen: ") +
+            e.target);
+        markError();
+        return true;
+    case Outcome::Failed:
+        if (r.triedTwice) {
+            countError();
+            w.addLog(QStringLiteral("FEL: filen kunde inte kopieras. (") + e.source + QStringLiteral(")"));
+            log.append(QStringLiteral("FEL! Filen kunde inte kopieras: ") + e.source);
+            markError();
+            return true;
+        }
+        return failed(e, r.error);
+    default: // a full disk, the trash refused (the old copy stays), a changed source, ...
+        return failed(e, r.error);
+    }
+}
+
+void frmsimuleradbackup::CopyPass::showResult() {
+    w.lblprocent1->resize(w.Picture3->width(), w.lblprocent1->height());
+    QStringList result{QStringLiteral("Resultat:")};
+    if (nya > 0)
+        result << QStringLiteral("Nya filer: ") + QString::number(nya);
+    if (ändrade > 0)
+        result << QStringLiteral("Ändrade filer: ") + QString::number(ändrade);
+    if (skyddade > 0)
+        result << QStringLiteral("Skyddade filer: ") + QString::number(skyddade);
+    result << platform::Format(mb, QStringLiteral("0.00")) + QStringLiteral(" MB");
+    if (fel > 0)
+        result << QStringLiteral("Fel: ") + QString::number(fel);
+    w.txtlogg2->setPlainText(result.join('\n'));
+
+    w.lblantalnya->setText(QString::number(labelCount(w.lblantalnya) + nya));
+    w.lblantaländrade->setText(QString::number(labelCount(w.lblantaländrade) + ändrade));
+    w.lblantalskyddade->setText(QString::number(labelCount(w.lblantalskyddade) + skyddade));
+    w.lblantal_mb->setText(QString::number(labelMb(w.lblantal_mb) + mb, 'f', 6));
+}
+
 void frmsimuleradbackup::cmdkopieramarkerad_Click() {
     if (copying_)
         return;
-    // The marks at the start of the pass decide; entries are identified by their items, so
-    // removing a handled entry never skips the one that moves into its place.
+    // The marks at the start of the pass decide.
     std::vector<QListWidgetItem*> marked;
     std::vector<int> markedRows;
     for (int i = 0; i < List1->count(); ++i)
@@ -238,268 +539,29 @@ void frmsimuleradbackup::cmdkopieramarkerad_Click() {
     if (!hold)
         return;
 
-    Program& p = program();
-    SystemLog& log = p.systemLog();
-    const ProgramSettings& s = p.settings();
     setBusy(true);
-    long copied = 0, nya = 0, ändrade = 0, skyddade = 0, fel = 0;
-    double mb = 0;
-    refreshProgressText(copied);
+    CopyPass pass(*this, std::move(marked), std::move(markedRows));
+    refreshProgressText(0);
     lblprocent1->resize(0, lblprocent1->height());
-    const double step = double(Picture3->width()) / double(marked.size());
+    const double step = double(Picture3->width()) / double(pass.count());
     double barWidth = 0;
     avbryt_kopiering = 0;
-
-    auto markError = [&] {
-        log.markError();
-        imgerr->show();
-    };
-    auto countError = [&] {
-        lblantalfel->setText(QString::number(labelCount(lblantalfel) + 1));
-        ++fel;
-        refreshProgressText(copied);
-    };
-    // Copies whose time the disk did not keep: their times are not taken for the files' own, and
-    // this pass's copies are added.
-    CopyTimes times(p.programFolder());
-    times.load();
-    for (const QString& b : backupFolders)
-        times.keepBelow(b);
-    // The copy step records the copy's time and writes the record at once.
-    auto afterCopy = [&](const QString& target, const copystep::Result& r) {
-        if (const std::optional<platform::RunError>& e = r.timesNotSaved) {
-            countError();
-            addLog(QStringLiteral("FEL: Felkod %1 %2 (%3)")
-                       .arg(e->number)
-                       .arg(e->description, p.path(CopyTimes::fileName())));
-            markError();
-        }
-        if (r.sizes.timeKept)
-            return;
-        countError();
-        addLog(QStringLiteral("FEL: filens ändringstid kunde inte behållas: ") + target);
-        log.append(QStringLiteral("FEL! Filens ändringstid kunde inte behållas: ") + target);
-        markError();
-    };
-
-    // Handled entries leave the list in order, so an entry's row is its first row less the entries
-    // removed before it; looking it up in the list would read the whole list per entry.
-    int removed = 0;
-    // Each backup folder's folders, made never through a link and written into through their
-    // handles only.
-    struct Own {
-        platform::RealFolders folders;
-        platform::RootedCursor handles{platform::TreeCursor::Links::Replace};
-        explicit Own(const QString& b) : folders(b) {}
-    };
-    std::vector<std::unique_ptr<Own>> owned;
-    for (const QString& b : backupFolders)
-        owned.push_back(std::make_unique<Own>(b));
-    // The backup folder `target` lies in (the deepest, where one holds another), if any.
-    auto ownFolders = [&](const QString& target) -> Own* {
-        Own* best = nullptr;
-        for (const auto& f : owned)
-            if (f->folders.below(target) && (!best || f->folders.root().size() > best->folders.root().size()))
-                best = f.get();
-        return best;
-    };
-    auto rowOf = [&](size_t k) {
-        const int guess = markedRows[k] - removed;
-        if (guess >= 0 && guess < List1->count() && List1->item(guess) == marked[k])
-            return guess;
-        return List1->row(marked[k]);
-    };
-    // Handled entries leave the list together a few times a second: each change of the list lays
-    // out all its rows again.
-    std::vector<size_t> handledShown;
-    QElapsedTimer sinceTaken;
-    sinceTaken.start();
-    auto takeHandled = [&] {
-        for (size_t h : handledShown) {
-            const int r = rowOf(h);
-            if (r < 0)
-                continue;
-            delete List1->takeItem(r);
-            if (r < List2.size())
-                List2.removeAt(r);
-            ++removed;
-        }
-        handledShown.clear();
-        sinceTaken.restart();
-    };
-    for (size_t k = 0; k < marked.size(); ++k) {
-        QListWidgetItem* item = marked[k];
+    Program& p = program();
+    for (size_t k = 0; k < pass.count(); ++k) {
         platform::doEventsThrottled();
         if (avbryt_kopiering == 1 || p.operations().stopRequested())
             break;
-        const int row = rowOf(k);
-        if (row < 0)
-            continue;
-        QString source = item->text();
-        QString target = row < List2.size() ? List2.at(row) : QString();
-        const bool isNew = source.startsWith(QLatin1String("+ "));
-        if (isNew) {
-            source = source.mid(2);
-            if (target.startsWith(QLatin1String("+ ")))
-                target = target.mid(2);
-        }
-        bool stop = false;
-        platform::FileInfo now; // the target the copy is decided on
-        // A copy tells both lengths as it ends; where none was made, they are read.
-        auto checkSizes = [&](qint64 a, qint64 b) {
-            if (a == b)
-                return;
-            countError();
-            addLog(QStringLiteral("FEL: ") + copystep::kSizeDiffers);
-            addLog(QStringLiteral("Original: %1 (%2 bytes)").arg(source).arg(a));
-            addLog(QStringLiteral("Kopia: %1 (%2 bytes)").arg(target).arg(b));
-            log.append(QStringLiteral(
-                           "FEL! Filstorleken på den kopierade filen matchar inte originalfilen. (Jobb: ") +
-                       (List1->currentItem() ? List1->currentItem()->text() : QString()) +
-                       QStringLiteral(")"));
-            log.append(QStringLiteral("Original: %1 (%2 bytes)").arg(source).arg(a));
-            log.append(QStringLiteral("Kopia: %1 (%2 bytes)").arg(target).arg(b));
-            markError();
-        };
-        // A full disk ends the pass.
-        auto failed = [&](const platform::RunError& e) {
-            if (e.number == 61) {
-                const Own* own = ownFolders(target);
-                const QString backup = own ? own->folders.root() : platform::parentPath(target);
-                const QString full = diskFullText(backup, platform::freeBytes(backup));
-                Module1::logga_meddelande(0, -1, QStringLiteral("FEL! ") + full, QString());
-                addLog(QStringLiteral("FEL: ") + full);
-                stop = true;
-            }
-            countError();
-            addLog(QStringLiteral("FEL: Felkod %1 %2 (%3)").arg(e.number).arg(e.description, source));
-            log.append(QStringLiteral("FEL! Felkod %1 %2 (%3)").arg(e.number).arg(e.description, source));
-            markError();
-        };
-        try {
-            const QString folder = platform::parentPath(target);
-            // A link where the backup has a folder is replaced by a folder before anything is
-            // written there, never followed.
-            Own* own = ownFolders(target);
-            if (own && own->folders.make(folder))
-                addLog(QStringLiteral("Skapade mappen ") + platform::withTrailingSeparator(folder));
-            std::shared_ptr<const platform::OwnTree::Folder> into;
-            if (own) {
-                platform::RunError refused;
-                into = own->handles.open(own->folders.root(), folder, true, refused);
-                if (!into)
-                    throw refused;
-            }
-            const int intoFd = into ? into->fd() : -1;
-            const platform::FileInfo src = platform::fileInfo(source);
-            now = platform::fileInfoIn(intoFd, target);
-            // The folders may have changed since the simulation: never put an older file over a
-            // newer one. A backup's copy is no file of the user's: it holds its source as it is.
-            if (now.isFile && !own &&
-                times.standsFor(target, now.size, now.mtime) > times.standsFor(source, src.size, src.mtime)) {
-                addLog(QStringLiteral("Kopierades inte, kopian är nyare än originalet: ") + target);
-                if (platform::fileExists(target)) {
-                    const qint64 a = platform::fileSize(source);
-                    checkSizes(a, platform::fileSize(target));
-                }
-            } else {
-                if (isNew && !now.exists && !own && !platform::fileInfo(folder).exists) {
-                    platform::makePath(folder);
-                    addLog(QStringLiteral("Skapade mappen ") + platform::withTrailingSeparator(folder));
-                }
-                // The copy replaces only the file decided on (a save meanwhile is kept), the old copy
-                // going to the trash first where the setting says so.
-                copystep::Policy policy;
-                policy.targetFolder = intoFd;
-                policy.trashReplaced = s.chkpapperskorg_ersatta;
-                policy.secondTry = !s.chkaldrigapi;
-                policy.times = &times;
-                policy.flushTimes = true;
-                policy.sizeCheck = copystep::Policy::SizeCheck::AsCopied;
-                policy.stop = copystep::yieldingStop(
-                    [] { platform::doEventsThrottled(); },
-                    [&] { return avbryt_kopiering == 1 || p.operations().stopRequested(); });
-                const copystep::Result r = copystep::copyFile(source, target, now, policy);
-                using copystep::Outcome;
-                switch (r.outcome) {
-                case Outcome::Copied:
-                    ++(now.exists ? ändrade : nya);
-                    ++copied;
-                    mb += double(r.sizes.source) / 1000.0 / 1000.0;
-                    refreshProgressText(copied);
-                    addLog(now.exists ? target : QStringLiteral("+ ") + target);
-                    afterCopy(target, r);
-                    if (r.sizeDiffers)
-                        checkSizes(r.sourceLength, r.sizes.target);
-                    break;
-                case Outcome::CopiedOnSecondTry:
-                    addLog(QStringLiteral("* ") + target);
-                    ++skyddade;
-                    mb += double(r.sizes.source) / 1000.0 / 1000.0;
-                    refreshProgressText(copied);
-                    afterCopy(target, r);
-                    break;
-                case Outcome::Stopped:
-                    stop = true;
-                    break;
-                case Outcome::TargetChanged:
-                case Outcome::NameTaken:
-                    // A file saved since the decision is the user's newest: it stays.
-                    countError();
-                    addLog(QStringLiteral("FEL: filen kopierades inte, eftersom målfilen ändrades under "
-                                          "kopieringen. (") +
-                           target + QStringLiteral(")"));
-                    log.append(QStringLiteral("FEL! Filen kopierades inte, eftersom målfilen ändrades under "
-                                              "kopieringen: ") +
-                               target);
-                    markError();
-                    break;
-                case Outcome::Failed:
-                    if (r.triedTwice) {
-                        countError();
-                        addLog(QStringLiteral("FEL: filen kunde inte kopieras. (") + source +
-                               QStringLiteral(")"));
-                        log.append(QStringLiteral("FEL! Filen kunde inte kopieras: ") + source);
-                        markError();
-                        break;
-                    }
-                    failed(r.error);
-                    break;
-                default: // a full disk, the trash refused (the old copy stays), a changed source, ...
-                    failed(r.error);
-                    break;
-                }
-            }
-        } catch (const platform::RunError& e) {
-            failed(e);
-        }
-        if (stop)
+        bool gone = false;
+        if (!pass.copy(k, gone))
             break;
-        handledShown.push_back(k);
-        if (sinceTaken.elapsed() >= 250)
-            takeHandled();
+        if (gone)
+            continue;
+        pass.handled(k);
         barWidth += step;
         lblprocent1->resize(int(barWidth), lblprocent1->height());
     }
-    takeHandled();
-
-    lblprocent1->resize(Picture3->width(), lblprocent1->height());
-    QStringList result{QStringLiteral("Resultat:")};
-    if (nya > 0)
-        result << QStringLiteral("Nya filer: ") + QString::number(nya);
-    if (ändrade > 0)
-        result << QStringLiteral("Ändrade filer: ") + QString::number(ändrade);
-    if (skyddade > 0)
-        result << QStringLiteral("Skyddade filer: ") + QString::number(skyddade);
-    result << platform::Format(mb, QStringLiteral("0.00")) + QStringLiteral(" MB");
-    if (fel > 0)
-        result << QStringLiteral("Fel: ") + QString::number(fel);
-    txtlogg2->setPlainText(result.join('\n'));
-
-    lblantalnya->setText(QString::number(labelCount(lblantalnya) + nya));
-    lblantaländrade->setText(QString::number(labelCount(lblantaländrade) + ändrade));
-    lblantalskyddade->setText(QString::number(labelCount(lblantalskyddade) + skyddade));
-    lblantal_mb->setText(QString::number(labelMb(lblantal_mb) + mb, 'f', 6));
+    pass.takeHandled();
+    pass.showResult();
 
     setBusy(false);
     framelogg->show();

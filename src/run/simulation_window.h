@@ -76,6 +76,8 @@ class frmsimuleradbackup : public QWidget {
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    // One copying of the marked entries (simulation_window.cpp).
+    struct CopyPass;
     void addLog(const QString& line);
     void setBusy(bool busy);
     void refreshProgressText(long copied);
