@@ -321,6 +321,17 @@ class frmaddmapp : public QWidget {
     void createVersionPage();
     void createStoragePage();
     void helpIcon(QWidget* parent, int n, int x, int y);
+    // The steps of ok_spara in their order. Each that refuses has called refuseSave and returns false.
+    void refuseSave(const QString& message, int tab);
+    bool saveFieldsAccepted(const QString& name);
+    // No folder text begins or ends with white space.
+    bool folderTextsAccepted();
+    // The rule book allows the backup folder, and it exists (made on the user's word) where it can be
+    // checked.
+    bool backupFolderReady();
+    bool versioningAccepted();
+    // Cleans the excluded folders, asks the rule book again and writes the job's files.
+    bool writeJob(const QString& name);
 
     int selectedTab_ = 0;
     bool saving_ = false;
