@@ -180,13 +180,6 @@ class frmaddmapp : public QWidget {
     void connectFolderControls();
     void cmdSearch_Click();
     void uppdatera_innehåll();
-    // The steps of uppdatera_innehåll. rescanFolder is false when the scan was cancelled; the lists
-    // are left as they were then. replaceRescanned returns how many folders the job had below it.
-    void reportRescanMissing(RunServices* run, const QString& folder);
-    bool rescanFolder(RunServices* run, const QString& folder, QStringList& fresh, QStringList& unreadable);
-    int replaceRescanned(int row, const QString& folder, const QStringList& fresh,
-                         const QStringList& unreadable);
-    void reportRescanned(const QString& folder, int before);
     // Scans lblmapp into lstFoundFiles (adding it as a main folder unless one covers it) or, while
     // frmmain.Tag is "sync", into the backup window's listsyncmappar. cmdexit_Tag "avbryt" cancels.
     void starta_sökning();
@@ -340,6 +333,13 @@ class frmaddmapp : public QWidget {
     bool versioningAccepted();
     // Cleans the excluded folders, asks the rule book again and writes the job's files.
     bool writeJob(const QString& name);
+    // The steps of uppdatera_innehåll. rescanFolder is false when the scan was cancelled; the lists
+    // are left as they were then. replaceRescanned returns how many folders the job had below it.
+    void reportRescanMissing(RunServices* run, const QString& folder);
+    bool rescanFolder(RunServices* run, const QString& folder, QStringList& fresh, QStringList& unreadable);
+    int replaceRescanned(int row, const QString& folder, const QStringList& fresh,
+                         const QStringList& unreadable);
+    void reportRescanned(const QString& folder, int before);
 
     int selectedTab_ = 0;
     bool saving_ = false;
