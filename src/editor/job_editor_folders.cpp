@@ -255,6 +255,116 @@ void frmaddmapp::starta_sökning() {
     }
 }
 
+void frmaddmapp::reportRescanMissing(RunServices* run, const QString& folder) {
+    if (run) {
+        run->setStatusText(QString());
+        Module1::logga_meddelande(
+            -1, 0,
+            QStringLiteral("FEL! Mappen finns inte på den här datorn, och kan inte uppdateras. ") + folder,
+            QStringLiteral("Uppdatera mappstruktur"));
+        appendRunLogLine(run, QStringLiteral(" FEL: Mappen finns inte på den här datorn och kan inte "
+                                             "uppdateras (") +
+                                  folder + QStringLiteral(")"));
+    } else {
+        Module1::logga_meddelande(
+            0, -1,
+            QStringLiteral("FEL! Mappen finns inte på den här datorn, och kan inte uppdateras.\r\n") + folder,
+            QStringLiteral("Uppdatera mappstruktur"));
+    }
+}
+
+bool frmaddmapp::rescanFolder(RunServices* run, const QString& folder, QStringList& fresh,
+                              QStringList& unreadable) {
+    if (!chksubmapp->isChecked()) {
+        fresh << folder;
+        untickRescanOption();
+        return true;
+    }
+    cmdexit_Tag.clear();
+    beginFolderAdd();
+    FolderScan::Options o;
+    // The job's own folders are no source, whatever name the scan meets them by.
+    o.leaveOut = {txtbackupmapp->currentText(), txtversionmapp->text()};
+    o.cancelled = [this] { return cmdexit_Tag == QLatin1String("avbryt"); };
+    o.found = [&fresh](const QString& path, int) { fresh << path; };
+    o.unreadable = [&unreadable, run](const QString& path, const platform::RunError& e) {
+        unreadable << path;
+        // What lies below it is not known, so the run's copy would not say it is missed.
+        if (run)
+            run->unreadableSource(path, e);
+    };
+    o.progress = [this](int n) { setLblCount(QString::number(n)); };
+    if (run) {
+        // The run's count takes the files seen here, and reads these folders no more.
+        o.filePattern = run->countPattern();
+        o.read = [run](const QString& path, platform::FolderFiles&& seen) {
+            run->sourceFolderRead(path, std::move(seen));
+        };
+    }
+    try {
+        FolderScan::run(folder, o);
+    } catch (...) {
+        endFolderAdd();
+        throw;
+    }
+    endFolderAdd();
+    return cmdexit_Tag != QLatin1String("avbryt");
+}
+
+int frmaddmapp::replaceRescanned(int row, const QString& folder, const QStringList& fresh,
+                                 const QStringList& unreadable) {
+    const QStringList all = listItems(lstFoundFiles);
+    QStringList kept;
+    kept.reserve(all.size());
+    QStringList carried;
+    const QSet<QString> freshSet(fresh.begin(), fresh.end());
+    int before = 0;
+    for (const QString& e : all) {
+        if (!platform::isSameOrBelow(e, folder)) {
+            kept << e;
+            continue;
+        }
+        ++before;
+        // Folders below one that could not be read this time are still known to the job.
+        if (freshSet.contains(e))
+            continue;
+        for (const QString& u : unreadable)
+            if (e != u && platform::isSameOrBelow(e, u)) {
+                carried << e;
+                break;
+            }
+    }
+    editingFolderLists_ = true;
+    delete combomappar->takeItem(row);
+    combomappar->setCurrentRow(-1);
+    if (!coveredByMainFolder(folder))
+        combomappar->addItem(folder);
+    setListItems(lstFoundFiles, kept + fresh + carried);
+    editingFolderLists_ = false;
+    setLblCount(QString::number(fresh.size()));
+    showTotal();
+    return before;
+}
+
+void frmaddmapp::reportRescanned(const QString& folder, int before) {
+    rensa_exmappar();
+    const int after = lstFoundFiles->count();
+    showTotal();
+    Module1::logga_meddelande(
+        0, -1,
+        QStringLiteral("Mappstrukturen har uppdaterats.\r\n") + folder + QStringLiteral("\r\n\r\nFöre: ") +
+            platform::countText(before, QStringLiteral("mapp"), QStringLiteral("mappar")) +
+            QStringLiteral("\r\nEfter: ") +
+            platform::countText(after, QStringLiteral("mapp"), QStringLiteral("mappar")),
+        QString());
+    program().systemLog().append(
+        QStringLiteral("Mappstrukturen har uppdaterats för mappen \"") + folder +
+        QStringLiteral("\". Före: ") +
+        platform::countText(before, QStringLiteral("mapp"), QStringLiteral("mappar")) +
+        QStringLiteral(". Efter: ") +
+        platform::countText(after, QStringLiteral("mapp"), QStringLiteral("mappar")));
+}
+
 void frmaddmapp::uppdatera_innehåll() {
     if (folderBusy_)
         return;
@@ -277,23 +387,7 @@ void frmaddmapp::uppdatera_innehåll() {
             run->setStatusText(QStringLiteral("Läser in ") + folder);
 
         if (!platform::folderExists(folder)) {
-            if (run) {
-                run->setStatusText(QString());
-                Module1::logga_meddelande(
-                    -1, 0,
-                    QStringLiteral("FEL! Mappen finns inte på den här datorn, och kan inte uppdateras. ") +
-                        folder,
-                    QStringLiteral("Uppdatera mappstruktur"));
-                appendRunLogLine(run, QStringLiteral(" FEL: Mappen finns inte på den här datorn och kan inte "
-                                                     "uppdateras (") +
-                                          folder + QStringLiteral(")"));
-            } else {
-                Module1::logga_meddelande(
-                    0, -1,
-                    QStringLiteral("FEL! Mappen finns inte på den här datorn, och kan inte uppdateras.\r\n") +
-                        folder,
-                    QStringLiteral("Uppdatera mappstruktur"));
-            }
+            reportRescanMissing(run, folder);
             return;
         }
 
@@ -302,98 +396,15 @@ void frmaddmapp::uppdatera_innehåll() {
         setDriveAndFolder(folder);
         QStringList fresh;
         QStringList unreadable;
-        bool complete = true;
-        if (chksubmapp->isChecked()) {
-            cmdexit_Tag.clear();
-            beginFolderAdd();
-            FolderScan::Options o;
-            // The job's own folders are no source, whatever name the scan meets them by.
-            o.leaveOut = {txtbackupmapp->currentText(), txtversionmapp->text()};
-            o.cancelled = [this] { return cmdexit_Tag == QLatin1String("avbryt"); };
-            o.found = [&fresh](const QString& path, int) { fresh << path; };
-            o.unreadable = [&unreadable, run](const QString& path, const platform::RunError& e) {
-                unreadable << path;
-                // What lies below it is not known, so the run's copy would not say it is missed.
-                if (run)
-                    run->unreadableSource(path, e);
-            };
-            o.progress = [this](int n) { setLblCount(QString::number(n)); };
-            if (run) {
-                // The run's count takes the files seen here, and reads these folders no more.
-                o.filePattern = run->countPattern();
-                o.read = [run](const QString& path, platform::FolderFiles&& seen) {
-                    run->sourceFolderRead(path, std::move(seen));
-                };
-            }
-            try {
-                FolderScan::run(folder, o);
-            } catch (...) {
-                endFolderAdd();
-                throw;
-            }
-            endFolderAdd();
-            complete = cmdexit_Tag != QLatin1String("avbryt");
-        } else {
-            fresh << folder;
-            untickRescanOption();
-        }
-        if (!complete) {
+        if (!rescanFolder(run, folder, fresh, unreadable)) {
             setLblCount(QString());
             if (run)
                 run->setStatusText(QString());
             return;
         }
-
-        const QStringList all = listItems(lstFoundFiles);
-        QStringList kept;
-        kept.reserve(all.size());
-        QStringList carried;
-        const QSet<QString> freshSet(fresh.begin(), fresh.end());
-        int before = 0;
-        for (const QString& e : all) {
-            if (!platform::isSameOrBelow(e, folder)) {
-                kept << e;
-                continue;
-            }
-            ++before;
-            // Folders below one that could not be read this time are still known to the job.
-            if (freshSet.contains(e))
-                continue;
-            for (const QString& u : unreadable)
-                if (e != u && platform::isSameOrBelow(e, u)) {
-                    carried << e;
-                    break;
-                }
-        }
-        editingFolderLists_ = true;
-        delete combomappar->takeItem(row);
-        combomappar->setCurrentRow(-1);
-        if (!coveredByMainFolder(folder))
-            combomappar->addItem(folder);
-        setListItems(lstFoundFiles, kept + fresh + carried);
-        editingFolderLists_ = false;
-        setLblCount(QString::number(fresh.size()));
-        showTotal();
-
-        if (byUser) {
-            rensa_exmappar();
-            const int after = lstFoundFiles->count();
-            showTotal();
-            Module1::logga_meddelande(
-                0, -1,
-                QStringLiteral("Mappstrukturen har uppdaterats.\r\n") + folder +
-                    QStringLiteral("\r\n\r\nFöre: ") +
-                    platform::countText(before, QStringLiteral("mapp"), QStringLiteral("mappar")) +
-                    QStringLiteral("\r\nEfter: ") +
-                    platform::countText(after, QStringLiteral("mapp"), QStringLiteral("mappar")),
-                QString());
-            program().systemLog().append(
-                QStringLiteral("Mappstrukturen har uppdaterats för mappen \"") + folder +
-                QStringLiteral("\". Före: ") +
-                platform::countText(before, QStringLiteral("mapp"), QStringLiteral("mappar")) +
-                QStringLiteral(". Efter: ") +
-                platform::countText(after, QStringLiteral("mapp"), QStringLiteral("mappar")));
-        }
+        const int before = replaceRescanned(row, folder, fresh, unreadable);
+        if (byUser)
+            reportRescanned(folder, before);
         if (run)
             run->setStatusText(QString());
     } catch (const platform::RunError& e) {

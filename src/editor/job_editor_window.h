@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPushButton;
 class QRadioButton;
+class RunServices;
 
 // A combo box that is never shown: the stored line of a list setting (its text), its drop-down
 // history and the change handler that fills the visible list. Setting the text always runs the
@@ -321,6 +322,24 @@ class frmaddmapp : public QWidget {
     void createVersionPage();
     void createStoragePage();
     void helpIcon(QWidget* parent, int n, int x, int y);
+    // The steps of ok_spara in their order. Each that refuses has called refuseSave and returns false.
+    void refuseSave(const QString& message, int tab);
+    bool saveFieldsAccepted(const QString& name);
+    // No folder text begins or ends with white space.
+    bool folderTextsAccepted();
+    // The rule book allows the backup folder, and it exists (made on the user's word) where it can be
+    // checked.
+    bool backupFolderReady();
+    bool versioningAccepted();
+    // Cleans the excluded folders, asks the rule book again and writes the job's files.
+    bool writeJob(const QString& name);
+    // The steps of uppdatera_innehåll. rescanFolder is false when the scan was cancelled; the lists
+    // are left as they were then. replaceRescanned returns how many folders the job had below it.
+    void reportRescanMissing(RunServices* run, const QString& folder);
+    bool rescanFolder(RunServices* run, const QString& folder, QStringList& fresh, QStringList& unreadable);
+    int replaceRescanned(int row, const QString& folder, const QStringList& fresh,
+                         const QStringList& unreadable);
+    void reportRescanned(const QString& folder, int before);
 
     int selectedTab_ = 0;
     bool saving_ = false;

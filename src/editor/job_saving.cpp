@@ -147,177 +147,194 @@ QStringList frmaddmapp::foldersToSave() const {
     return folders;
 }
 
+void frmaddmapp::refuseSave(const QString& message, int tab) {
+    saveFailure_ = message;
+    report(message);
+    visa_flik(tab);
+}
+
+bool frmaddmapp::saveFieldsAccepted(const QString& name) {
+    // A job saved under its name before keeps it where a rule came after it: it still runs from
+    // the backup window, and the folder-structure refresh saves it too.
+    if (const jobname::Rule rule = jobname::brokenRule(name);
+        rule != jobname::Rule::None &&
+        !(jobname::keptBySavedJob(rule) && !newMode() && JobFiles(name).exists())) {
+        refuseSave(jobname::refusal(rule, name), 0);
+        return false;
+    }
+    if (txtpattern.text().contains(QLatin1Char(' ')) || txtpattern.text().contains(QLatin1Char('"'))) {
+        refuseSave(
+            QStringLiteral("De angivna filtyperna för det här jobbet verkar inte vara korrekt. Kolla "
+                           "\"?\"-knappen bredvid fältet för att se hur du fyller i det fältet korrekt."),
+            0);
+        return false;
+    }
+    if (!txtexpattern.isEmpty() && !txtexpattern.text().contains(QLatin1Char('*'))) {
+        refuseSave(
+            QStringLiteral("De angivna exkluderade filtyperna för det här jobbet verkar inte vara korrekt. "
+                           "Kolla \"?\"-knappen bredvid fältet för att se hur du fyller i det fältet "
+                           "korrekt."),
+            2);
+        return false;
+    }
+
+    showNotice(QStringLiteral("Kontrollerar jobbnamnet..."));
+    if (newMode() && !name.isEmpty() && JobFiles(name).exists()) {
+        const platform::Answer a = program().dialogs.msgBox(
+            QStringLiteral("Detta namn finns redan för ett annan jobb! (") + name + QStringLiteral(")") +
+                kCrLf + kCrLf + QStringLiteral("Vill du skriva över den?"),
+            platform::MsgButtons::OkCancel, platform::MsgIcon::Question, QStringLiteral("Skriv över?"));
+        if (a != platform::Answer::Ok) {
+            visa_flik(1);
+            return false;
+        }
+    }
+    if (lstFoundFiles->count() == 0) {
+        refuseSave(QStringLiteral("Du har inte valt några mappar för det här jobbet!"), 1);
+        return false;
+    }
+    if (name.isEmpty()) {
+        refuseSave(QStringLiteral("Du måste ange ett namn för det här jobbet!"), 0);
+        return false;
+    }
+    if (txtbackupmapp->currentText().isEmpty()) {
+        refuseSave(QStringLiteral("Du måste ange en backupmapp för det här jobbet!"), 5);
+        return false;
+    }
+    if (txtpattern.isEmpty())
+        txtpattern.setText(QStringLiteral("*.*"));
+    if (!joblists::sizeLimitAccepted(txtexmb->text())) {
+        refuseSave(QStringLiteral("Du måste ange en giltig maxstorlek för filer!"), 2);
+        return false;
+    }
+    return true;
+}
+
+bool frmaddmapp::folderTextsAccepted() {
+    if (const QString why = edgeSpaceRefusal(QStringLiteral("Backupmappen"), txtbackupmapp->currentText());
+        !why.isEmpty()) {
+        refuseSave(why, 5);
+        return false;
+    }
+    if (const QString why =
+            edgeSpaceRefusal(QStringLiteral("Mappen för sparade filer"), txtversionmapp->text());
+        !why.isEmpty()) {
+        refuseSave(why, 4);
+        return false;
+    }
+    for (const QListWidget* list : {combomappar, lstFoundFiles}) {
+        const QString what = list == combomappar ? QStringLiteral("Källmappen") : QStringLiteral("Mappen");
+        for (int i = 0; i < list->count(); ++i)
+            if (const QString why = edgeSpaceRefusal(what, list->item(i)->text(), true); !why.isEmpty()) {
+                refuseSave(why, 1);
+                return false;
+            }
+    }
+    return true;
+}
+
+bool frmaddmapp::backupFolderReady() {
+    const QString backup = txtbackupmapp->currentText();
+    // Before anything is made or written; writeJob asks again just before writing, since the
+    // fields stay editable through the yields between.
+    int tab = 5;
+    if (const QString why = ruleRefusal(backup, entries(combomappar), foldersToSave(), tab); !why.isEmpty()) {
+        refuseSave(why, tab);
+        return false;
+    }
+    if (backup.startsWith(QLatin1String("//")) || !program().mainWindow().tag().isEmpty())
+        return true;
+    showNotice(QStringLiteral("Kontrollerar backupmappen..."));
+    bool present = false;
+    try {
+        present = platform::folderExists(backup);
+    } catch (const platform::RunError&) {
+        // A failing query counts as a missing folder.
+    }
+    if (!present) {
+        const platform::Answer a =
+            program().dialogs.msgBox(QStringLiteral("Backupmappen du valt finns inte.") + kCrLf + backup +
+                                         kCrLf + kCrLf + QStringLiteral("Vill du skapa den nu?"),
+                                     platform::MsgButtons::YesNo, platform::MsgIcon::Question);
+        if (a == platform::Answer::Yes &&
+            skapa_backupmapp_om_saknas(platform::withTrailingSeparator(backup)) == 0) {
+            refuseSave(QStringLiteral("Backupmappen kunde inte skapas!"), 5);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool frmaddmapp::versioningAccepted() {
+    if (!chkversionshantering->isChecked())
+        return true;
+    if (!joblists::sizeLimitAccepted(txtversion_mb->text())) {
+        refuseSave(QStringLiteral("Du måste ange en giltig maxstorlek för filer i versionshanteringen!"), 4);
+        return false;
+    }
+    if (!joblists::versionCountAccepted(txtversionmax->text())) {
+        refuseSave(
+            QStringLiteral("Du måste ange hur många filversioner du vill spara för versionshanteringen, "
+                           "1-999.!"),
+            4);
+        return false;
+    }
+    if (txtversionmapp->text().isEmpty()) {
+        refuseSave(QStringLiteral("Du måste ange en mapp för sparade filer för versionshanteringen!"), 4);
+        return false;
+    }
+    return true;
+}
+
+bool frmaddmapp::writeJob(const QString& name) {
+    showNotice(QStringLiteral("Tar bort exkluderade mappar från mapplistan..."));
+    rensa_exmappar();
+    showNotice(
+        QStringLiteral("Kontrollerar existensen av exkluderade mappar, och plockar bort saknade mappar "
+                       "från listan..."));
+    rensa_saknade_exmappar();
+    showNotice(QStringLiteral("Sparar jobbet..."));
+
+    SavedJob job;
+    job.folders = entries(lstFoundFiles);
+    job.mainFolders = entries(combomappar);
+    job.backupFolder = txtbackupmapp->currentText();
+    job.filters = {txtpattern.text(), txtexpattern.text(), txtexfiler.text(), txtmappfilter.text(),
+                   txtexmb->text()};
+    job.options = options();
+    job.excluded = listexmappar;
+    job.programs = {txtstartstopp_stopp.text(), txtstartstopp_start.text()};
+    job.versioning = versioning();
+    int tab = 5;
+    if (const QString why = ruleRefusal(job.backupFolder, job.mainFolders, job.folders, tab);
+        !why.isEmpty()) {
+        refuseSave(why, tab);
+        return false;
+    }
+    writeSavedJob(JobFiles(name), job);
+    saveFailure_.clear();
+    // A new job gets its identity with its files; one saved before identities, now.
+    JobFiles(name).ensureId();
+    return true;
+}
+
 void frmaddmapp::ok_spara() {
     // Whoever saves without the user looking on (the folder-structure refresh) learns why not.
     saveFailure_ = QStringLiteral("Jobbet sparades inte.");
     if (saving_ || folderScanBusy())
         return;
     BusyFlag busy(saving_);
-    // A refused check: its message and its tab; the editor stays open as it is.
-    auto refuse = [this](const QString& message, int tab) {
-        saveFailure_ = message;
-        report(message);
-        visa_flik(tab);
-    };
+    // A step that refuses has said why and shown its tab; the editor stays open as it is.
     try {
         const QString name = txtnamn->currentText();
-        // A job saved under its name before keeps it where a rule came after it: it still runs from
-        // the backup window, and the folder-structure refresh saves it too.
-        if (const jobname::Rule rule = jobname::brokenRule(name);
-            rule != jobname::Rule::None &&
-            !(jobname::keptBySavedJob(rule) && !newMode() && JobFiles(name).exists())) {
-            refuse(jobname::refusal(rule, name), 0);
+        if (!saveFieldsAccepted(name) || !folderTextsAccepted() || !backupFolderReady())
             return;
-        }
-        if (txtpattern.text().contains(QLatin1Char(' ')) || txtpattern.text().contains(QLatin1Char('"'))) {
-            refuse(
-                QStringLiteral("De angivna filtyperna för det här jobbet verkar inte vara korrekt. Kolla "
-                               "\"?\"-knappen bredvid fältet för att se hur du fyller i det fältet korrekt."),
-                0);
-            return;
-        }
-        if (!txtexpattern.isEmpty() && !txtexpattern.text().contains(QLatin1Char('*'))) {
-            refuse(QStringLiteral(
-                       "De angivna exkluderade filtyperna för det här jobbet verkar inte vara korrekt. "
-                       "Kolla \"?\"-knappen bredvid fältet för att se hur du fyller i det fältet "
-                       "korrekt."),
-                   2);
-            return;
-        }
-
-        showNotice(QStringLiteral("Kontrollerar jobbnamnet..."));
-        if (newMode() && !name.isEmpty() && JobFiles(name).exists()) {
-            const platform::Answer a = program().dialogs.msgBox(
-                QStringLiteral("Detta namn finns redan för ett annan jobb! (") + name + QStringLiteral(")") +
-                    kCrLf + kCrLf + QStringLiteral("Vill du skriva över den?"),
-                platform::MsgButtons::OkCancel, platform::MsgIcon::Question, QStringLiteral("Skriv över?"));
-            if (a != platform::Answer::Ok) {
-                visa_flik(1);
-                return;
-            }
-        }
-        if (lstFoundFiles->count() == 0) {
-            refuse(QStringLiteral("Du har inte valt några mappar för det här jobbet!"), 1);
-            return;
-        }
-        if (name.isEmpty()) {
-            refuse(QStringLiteral("Du måste ange ett namn för det här jobbet!"), 0);
-            return;
-        }
-        if (txtbackupmapp->currentText().isEmpty()) {
-            refuse(QStringLiteral("Du måste ange en backupmapp för det här jobbet!"), 5);
-            return;
-        }
-        if (txtpattern.isEmpty())
-            txtpattern.setText(QStringLiteral("*.*"));
-        if (!joblists::sizeLimitAccepted(txtexmb->text())) {
-            refuse(QStringLiteral("Du måste ange en giltig maxstorlek för filer!"), 2);
-            return;
-        }
-
-        if (const QString why =
-                edgeSpaceRefusal(QStringLiteral("Backupmappen"), txtbackupmapp->currentText());
-            !why.isEmpty()) {
-            refuse(why, 5);
-            return;
-        }
-        if (const QString why =
-                edgeSpaceRefusal(QStringLiteral("Mappen för sparade filer"), txtversionmapp->text());
-            !why.isEmpty()) {
-            refuse(why, 4);
-            return;
-        }
-        for (const QListWidget* list : {combomappar, lstFoundFiles}) {
-            const QString what =
-                list == combomappar ? QStringLiteral("Källmappen") : QStringLiteral("Mappen");
-            for (int i = 0; i < list->count(); ++i)
-                if (const QString why = edgeSpaceRefusal(what, list->item(i)->text(), true); !why.isEmpty()) {
-                    refuse(why, 1);
-                    return;
-                }
-        }
-
-        const QString backup = txtbackupmapp->currentText();
-        // Before anything is made or written; again just before writing, since the fields stay
-        // editable through the yields between.
-        QStringList folders = entries(lstFoundFiles);
-        removeExcludedFolders(folders, listexmappar);
-        int tab = 5;
-        if (const QString why = ruleRefusal(backup, entries(combomappar), folders, tab); !why.isEmpty()) {
-            refuse(why, tab);
-            return;
-        }
-        if (!backup.startsWith(QLatin1String("//")) && program().mainWindow().tag().isEmpty()) {
-            showNotice(QStringLiteral("Kontrollerar backupmappen..."));
-            bool present = false;
-            try {
-                present = platform::folderExists(backup);
-            } catch (const platform::RunError&) {
-                // A failing query counts as a missing folder.
-            }
-            if (!present) {
-                const platform::Answer a = program().dialogs.msgBox(
-                    QStringLiteral("Backupmappen du valt finns inte.") + kCrLf + backup + kCrLf + kCrLf +
-                        QStringLiteral("Vill du skapa den nu?"),
-                    platform::MsgButtons::YesNo, platform::MsgIcon::Question);
-                if (a == platform::Answer::Yes &&
-                    skapa_backupmapp_om_saknas(platform::withTrailingSeparator(backup)) == 0) {
-                    refuse(QStringLiteral("Backupmappen kunde inte skapas!"), 5);
-                    return;
-                }
-            }
-        }
         if (txtbackupmapp->currentText().endsWith(QLatin1Char('/')))
             txtbackupmapp->setEditText(platform::withoutTrailingSeparator(txtbackupmapp->currentText()));
         if (txtversionmapp->text().endsWith(QLatin1Char('/')))
             txtversionmapp->setText(platform::withoutTrailingSeparator(txtversionmapp->text()));
-
-        if (chkversionshantering->isChecked()) {
-            if (!joblists::sizeLimitAccepted(txtversion_mb->text())) {
-                refuse(QStringLiteral("Du måste ange en giltig maxstorlek för filer i versionshanteringen!"),
-                       4);
-                return;
-            }
-            if (!joblists::versionCountAccepted(txtversionmax->text())) {
-                refuse(QStringLiteral(
-                           "Du måste ange hur många filversioner du vill spara för versionshanteringen, "
-                           "1-999.!"),
-                       4);
-                return;
-            }
-            if (txtversionmapp->text().isEmpty()) {
-                refuse(QStringLiteral("Du måste ange en mapp för sparade filer för versionshanteringen!"), 4);
-                return;
-            }
-        }
-
-        showNotice(QStringLiteral("Tar bort exkluderade mappar från mapplistan..."));
-        rensa_exmappar();
-        showNotice(
-            QStringLiteral("Kontrollerar existensen av exkluderade mappar, och plockar bort saknade mappar "
-                           "från listan..."));
-        rensa_saknade_exmappar();
-        showNotice(QStringLiteral("Sparar jobbet..."));
-
-        SavedJob job;
-        job.folders = entries(lstFoundFiles);
-        job.mainFolders = entries(combomappar);
-        job.backupFolder = txtbackupmapp->currentText();
-        job.filters = {txtpattern.text(), txtexpattern.text(), txtexfiler.text(), txtmappfilter.text(),
-                       txtexmb->text()};
-        job.options = options();
-        job.excluded = listexmappar;
-        job.programs = {txtstartstopp_stopp.text(), txtstartstopp_start.text()};
-        job.versioning = versioning();
-        if (const QString why = ruleRefusal(job.backupFolder, job.mainFolders, job.folders, tab);
-            !why.isEmpty()) {
-            refuse(why, tab);
+        if (!versioningAccepted() || !writeJob(name))
             return;
-        }
-        writeSavedJob(JobFiles(name), job);
-        saveFailure_.clear();
-        // A new job gets its identity with its files; one saved before identities, now.
-        JobFiles(name).ensureId();
 
         program().mainWindow().requestReload();
         lblstänginfo->clear();

@@ -165,15 +165,22 @@ void frmsökersätt::Form_Load() {
         listfiler->item(i)->setSelected(true);
 }
 
-void frmsökersätt::cmdkör_Click() {
-    if (running_)
-        return;
-    const QString find = txtsök1->text();
-    const QString with = txtsök2->text();
+// What one replacement works through, fixed when it starts.
+struct frmsökersätt::ReplacePass {
+    QString find;
+    QString with;
+    QStringList names;
+    int selected = -1;
+    QString folder;
+    searchreplace::Marked marked{};
+    bool onlyMarked = false;
+};
+
+bool frmsökersätt::textsAccepted(const QString& find, const QString& with) {
     // An empty search text would match everywhere and change nothing sensible.
     if (find.isEmpty()) {
         Module1::logga_meddelande(0, -1, QStringLiteral("Skriv in den text du vill söka efter."), QString());
-        return;
+        return false;
     }
     // Job files hold one value per line: a line break would split a value and shift every line
     // after it.
@@ -184,8 +191,118 @@ void frmsökersätt::cmdkör_Click() {
         Module1::logga_meddelande(
             0, -1, QStringLiteral("Söktexten och ersättningstexten får inte innehålla radbrytningar."),
             QString());
-        return;
+        return false;
     }
+    return true;
+}
+
+bool frmsökersätt::stopAsked() const {
+    return cmdstopp_Tag == QLatin1String("1") || program().operations().stopRequested();
+}
+
+QString frmsökersätt::folderRefusal(const ReplacePass& p) {
+    // Only the folders, main folders and backup folder decide whether a backup folder may be one.
+    searchreplace::Marked folderFiles{};
+    for (size_t c = 0; c < p.marked.size(); ++c)
+        folderFiles[c] = p.marked[c] && searchreplace::kCategories[c].file <= 2;
+    const bool checkFolders = std::find(folderFiles.begin(), folderFiles.end(), true) != folderFiles.end();
+    QString refusal;
+    // A replacement that would give any job a backup folder it may not have is refused before
+    // anything is written. Every job is judged as the replacement leaves them all: two jobs
+    // moved together onto one folder are seen together.
+    std::optional<jobrules::JobSet> all;
+    std::vector<std::pair<int, JobFiles::Job>> changed;
+    for (int i = 0; checkFolders && refusal.isEmpty() && i < p.names.size(); ++i) {
+        if (p.onlyMarked && i != p.selected)
+            continue;
+        doEvents();
+        if (stopAsked())
+            break;
+        const JobFiles job(p.folder, p.names.at(i));
+        const searchreplace::JobPlan plan = searchreplace::planJob(job, folderFiles, p.find, p.with);
+        if (!searchreplace::changesFolders(plan))
+            continue;
+        QString why = searchreplace::textProblem(plan);
+        if (why.isEmpty())
+            if (std::optional<JobFiles::Job> after = searchreplace::jobAfter(job, plan)) {
+                if (!all)
+                    all.emplace(program().programFolder());
+                all->put(*after);
+                changed.emplace_back(i, std::move(*after));
+            }
+        if (!why.isEmpty())
+            refusal = refusedBecause(p.names.at(i), why);
+    }
+    for (size_t k = 0; refusal.isEmpty() && k < changed.size() && !stopAsked(); ++k) {
+        const auto& [i, after] = changed[k];
+        const jobrules::Problem problem = jobrules::jobProblem(after, jobrules::Purpose::Replace, *all);
+        if (problem.refused())
+            refusal = refusedBecause(p.names.at(i), searchreplace::problemText(problem));
+    }
+    return refusal;
+}
+
+void frmsökersätt::replaceInJobs(const ReplacePass& p, QStringList& missing) {
+    // An empty group has nothing to do; it is no error.
+    for (int i = 0; i < p.names.size(); ++i) {
+        doEvents();
+        if (stopAsked())
+            break;
+        if ((!p.onlyMarked || i == p.selected) && !replaceInJob(p, p.names.at(i), missing))
+            break;
+        showDone(lblprocent11, i + 1, p.names.size());
+    }
+}
+
+bool frmsökersätt::replaceInJob(const ReplacePass& p, const QString& name, QStringList& missing) {
+    lblprocent22->resize(0, lblprocent22->height());
+    const JobFiles job(p.folder, name);
+    // The job's changes are gathered first and written together, so a stop or a
+    // failure never leaves one job half replaced.
+    searchreplace::JobPlan plan;
+    for (size_t c = 0; c < p.marked.size() && !stopAsked(); ++c) {
+        if (p.marked[c]) {
+            doEvents();
+            if (stopAsked())
+                break;
+            searchreplace::planFile(job, searchreplace::kCategories[c].file, p.find, p.with, plan);
+        }
+        showDone(lblprocent22, qsizetype(c) + 1, qsizetype(p.marked.size()));
+    }
+    if (stopAsked())
+        return false;
+    searchreplace::writePlan(job, plan);
+    for (const searchreplace::FileChange& c : plan.files)
+        if (const QString b = c.after.value(0);
+            c.file == 2 && !b.isEmpty() && !missing.contains(b) && !platform::folderExists(b))
+            missing << b;
+    if (!plan.files.empty()) {
+        ++counts_.jobs;
+        counts_.files += int(plan.files.size());
+        counts_.lines += plan.changedLines;
+    }
+    return true;
+}
+
+QString frmsökersätt::doneText(const QStringList& missing) const {
+    QString done = QStringLiteral("Processen slutfördes utan problem. %1 jobb och %2 fält ändrades.")
+                       .arg(counts_.jobs)
+                       .arg(counts_.lines);
+    // A job run before the folder is there would find no backup folder.
+    for (const QString& b : missing)
+        done += QStringLiteral("\r\n\r\nDen nya backupmappen ") + b +
+                QStringLiteral(" finns inte. Skapa den, eller anslut disken, innan jobben körs.");
+    return done;
+}
+
+void frmsökersätt::cmdkör_Click() {
+    if (running_)
+        return;
+    ReplacePass p;
+    p.find = txtsök1->text();
+    p.with = txtsök2->text();
+    if (!textsAccepted(p.find, p.with))
+        return;
     cmdstopp_Tag.clear();
     Operation operation(QStringLiteral("sök och ersätt"), [this] { cmdstopp_Tag = QStringLiteral("1"); });
     if (!operation) {
@@ -198,102 +315,28 @@ void frmsökersätt::cmdkör_Click() {
     cmdavbryt->setEnabled(false);
     cmdstopp->show();
     MainWindowServices& m = program().mainWindow();
-    QStringList names;
     for (int i = 0; i < m.jobCount(); ++i)
-        names << m.jobName(i);
-    const int selected = m.currentJobIndex();
-    const QString folder = program().jobbgruppmapp;
+        p.names << m.jobName(i);
+    p.selected = m.currentJobIndex();
+    p.folder = program().jobbgruppmapp;
     // Selecting no job and then the marked one loads it again from the changed files.
-    const auto reselect = [&m, selected] {
+    const auto reselect = [&m, selected = p.selected] {
         m.selectJob(-1);
         m.selectJob(selected);
     };
     lblprocent11->resize(0, lblprocent11->height());
     lblprocent22->resize(0, lblprocent22->height());
     Frame2->show();
-    searchreplace::Marked marked{};
-    for (int c = 0; c < listfiler->count() && c < int(marked.size()); ++c)
-        marked[c] = listfiler->item(c)->isSelected();
-    const bool onlyMarked = optjobb1->isChecked();
-    const auto stopAsked = [this] {
-        return cmdstopp_Tag == QLatin1String("1") || program().operations().stopRequested();
-    };
-    // Only the folders, main folders and backup folder decide whether a backup folder may be one.
-    searchreplace::Marked folderFiles{};
-    for (size_t c = 0; c < marked.size(); ++c)
-        folderFiles[c] = marked[c] && searchreplace::kCategories[c].file <= 2;
-    const bool checkFolders = std::find(folderFiles.begin(), folderFiles.end(), true) != folderFiles.end();
+    for (int c = 0; c < listfiler->count() && c < int(p.marked.size()); ++c)
+        p.marked[c] = listfiler->item(c)->isSelected();
+    p.onlyMarked = optjobb1->isChecked();
     QString refusal;
     QStringList missing; // backup folders the replacement wrote that are not there
 
     try {
-        // A replacement that would give any job a backup folder it may not have is refused before
-        // anything is written. Every job is judged as the replacement leaves them all: two jobs
-        // moved together onto one folder are seen together.
-        std::optional<jobrules::JobSet> all;
-        std::vector<std::pair<int, JobFiles::Job>> changed;
-        for (int i = 0; checkFolders && refusal.isEmpty() && i < names.size(); ++i) {
-            if (onlyMarked && i != selected)
-                continue;
-            doEvents();
-            if (stopAsked())
-                break;
-            const JobFiles job(folder, names.at(i));
-            const searchreplace::JobPlan plan = searchreplace::planJob(job, folderFiles, find, with);
-            if (!searchreplace::changesFolders(plan))
-                continue;
-            QString why = searchreplace::textProblem(plan);
-            if (why.isEmpty())
-                if (std::optional<JobFiles::Job> after = searchreplace::jobAfter(job, plan)) {
-                    if (!all)
-                        all.emplace(program().programFolder());
-                    all->put(*after);
-                    changed.emplace_back(i, std::move(*after));
-                }
-            if (!why.isEmpty())
-                refusal = refusedBecause(names.at(i), why);
-        }
-        for (size_t k = 0; refusal.isEmpty() && k < changed.size() && !stopAsked(); ++k) {
-            const auto& [i, after] = changed[k];
-            const jobrules::Problem problem = jobrules::jobProblem(after, jobrules::Purpose::Replace, *all);
-            if (problem.refused())
-                refusal = refusedBecause(names.at(i), searchreplace::problemText(problem));
-        }
-        // An empty group has nothing to do; it is no error.
-        for (int i = 0; refusal.isEmpty() && i < names.size(); ++i) {
-            doEvents();
-            if (stopAsked())
-                break;
-            if (!onlyMarked || i == selected) {
-                lblprocent22->resize(0, lblprocent22->height());
-                const JobFiles job(folder, names.at(i));
-                // The job's changes are gathered first and written together, so a stop or a
-                // failure never leaves one job half replaced.
-                searchreplace::JobPlan plan;
-                for (size_t c = 0; c < marked.size() && !stopAsked(); ++c) {
-                    if (marked[c]) {
-                        doEvents();
-                        if (stopAsked())
-                            break;
-                        searchreplace::planFile(job, searchreplace::kCategories[c].file, find, with, plan);
-                    }
-                    showDone(lblprocent22, qsizetype(c) + 1, qsizetype(marked.size()));
-                }
-                if (stopAsked())
-                    break;
-                searchreplace::writePlan(job, plan);
-                for (const searchreplace::FileChange& c : plan.files)
-                    if (const QString b = c.after.value(0);
-                        c.file == 2 && !b.isEmpty() && !missing.contains(b) && !platform::folderExists(b))
-                        missing << b;
-                if (!plan.files.empty()) {
-                    ++counts_.jobs;
-                    counts_.files += int(plan.files.size());
-                    counts_.lines += plan.changedLines;
-                }
-            }
-            showDone(lblprocent11, i + 1, names.size());
-        }
+        refusal = folderRefusal(p);
+        if (refusal.isEmpty())
+            replaceInJobs(p, missing);
     } catch (const platform::RunError& e) {
         endRun();
         operation.release(); // the report waits for the user
@@ -316,14 +359,7 @@ void frmsökersätt::cmdkör_Click() {
         Module1::logga_meddelande(0, -1, stopped, QString());
     } else {
         operation.release(); // the report waits for the user
-        QString done = QStringLiteral("Processen slutfördes utan problem. %1 jobb och %2 fält ändrades.")
-                           .arg(counts_.jobs)
-                           .arg(counts_.lines);
-        // A job run before the folder is there would find no backup folder.
-        for (const QString& b : std::as_const(missing))
-            done += QStringLiteral("\r\n\r\nDen nya backupmappen ") + b +
-                    QStringLiteral(" finns inte. Skapa den, eller anslut disken, innan jobben körs.");
-        Module1::logga_meddelande(0, -1, done, QString());
+        Module1::logga_meddelande(0, -1, doneText(missing), QString());
     }
     reselect();
 }

@@ -65,6 +65,16 @@ class frmsökersätt : public QWidget {
     void closeEvent(QCloseEvent* e) override;
 
   private:
+    // The steps of cmdkör_Click.
+    struct ReplacePass;
+    bool textsAccepted(const QString& find, const QString& with);
+    bool stopAsked() const;
+    // Why the replacement may not be done (a job's folders as it would leave them), or an empty text.
+    QString folderRefusal(const ReplacePass& p);
+    void replaceInJobs(const ReplacePass& p, QStringList& missing);
+    // False when a stop was asked before the job was written.
+    bool replaceInJob(const ReplacePass& p, const QString& name, QStringList& missing);
+    QString doneText(const QStringList& missing) const;
     void endRun();
     bool running_ = false;
     Counts counts_;

@@ -58,6 +58,20 @@ frmsetup::frmsetup() {
     Frame2 = frame("Frame2", QStringLiteral("Ljud"));
     Frame2->hide();
 
+    // The order they are made in is Tab's: each page's controls, then the buttons below them.
+    createStartupPage();
+    createLookPages();
+    createAdvancedPage();
+    createExportPage();
+    for (QGroupBox* f : sections())
+        static_cast<QVBoxLayout*>(f->layout())->addStretch();
+    createButtons();
+
+    createMenus();
+    loadAndConnect();
+}
+
+void frmsetup::createStartupPage() {
     chkuppdateraauto = box(Frame1, "chkuppdateraauto", QStringLiteral("Sök programuppdateringar automatiskt"),
                            &ProgramSettings::chkuppdateraauto);
     chkstartaminimerad = box(Frame1, "chkstartaminimerad", QStringLiteral("Starta minimerad"),
@@ -75,7 +89,10 @@ frmsetup::frmsetup() {
                    &ProgramSettings::chkljud1);
     chkljud2 = box(Frame2, "chkljud2", QStringLiteral("Spela upp ljud när fel uppstår under kopiering"),
                    &ProgramSettings::chkljud2);
+}
 
+// Looks, the recycle bin, mirroring and scheduled runs: boxes only.
+void frmsetup::createLookPages() {
     chkjobbarkiv =
         box(framelooks, "chkjobbarkiv", QStringLiteral("Aktivera ytterligare tre jobbgrupper"),
             &ProgramSettings::chkjobbarkiv,
@@ -117,7 +134,9 @@ frmsetup::frmsetup() {
             &ProgramSettings::chkschemapopupok,
             QStringLiteral("Visar ett fönster med information om att backupkörningen lyckades utan fel. "
                            "Detta fönster visas endast om Tamrel Backup är minimerat i systemfältet."));
+}
 
+void frmsetup::createAdvancedPage() {
     chkfilstorlek =
         box(frameavancerat, "chkfilstorlek", QStringLiteral("Jämför filstorlek efter kopiering"),
             &ProgramSettings::chkfilstorlek,
@@ -145,7 +164,9 @@ frmsetup::frmsetup() {
     cmdsökersätt = new QPushButton(QStringLiteral("Sök && ersätt..."), frameavancerat);
     cmdsökersätt->setObjectName(QStringLiteral("cmdsökersätt"));
     frameavancerat->layout()->addWidget(cmdsökersätt);
+}
 
+void frmsetup::createExportPage() {
     auto* exportLabel = new QLabel(QStringLiteral("Mapp att exportera till:"), frameexport);
     frameexport->layout()->addWidget(exportLabel);
     txtexportmapp = new QLineEdit(frameexport);
@@ -155,10 +176,9 @@ frmsetup::frmsetup() {
     cmdexport = new QPushButton(QStringLiteral("Exportera"), frameexport);
     cmdexport->setObjectName(QStringLiteral("cmdexport"));
     frameexport->layout()->addWidget(cmdexport);
+}
 
-    for (QGroupBox* f : sections())
-        static_cast<QVBoxLayout*>(f->layout())->addStretch();
-
+void frmsetup::createButtons() {
     cmdok = new QPushButton(QStringLiteral("&Stäng"), this);
     cmdok->setObjectName(QStringLiteral("cmdok"));
     cmdok->setGeometry(tw(8040), tw(5400), tw(1400), tw(420));
@@ -171,9 +191,10 @@ frmsetup::frmsetup() {
     help->onClick = [this] { lblhjälp_Click(); };
     // Escape does what "&Stäng" does: save and hide.
     platform::setCancelButton(cmdok, true);
+}
 
-    createMenus();
-
+// After createMenus: the menu's entry takes its box's value here.
+void frmsetup::loadAndConnect() {
     // Load steps: sections, export folder, frame places, window icon, the autostart box.
     for (const char* s :
          {"Uppstart", "Utseende", "Papperskorgen", "Spegling", "Schemakörning", "Avancerat", "Exportera"})

@@ -111,4 +111,11 @@ class frmsetup : public QWidget {
                    const QString& explanation = {});
     QGroupBox* frame(const char* name, const QString& caption);
     void createMenus();
+    // The steps of the constructor, in the order the controls are made.
+    void createStartupPage();
+    void createLookPages();
+    void createAdvancedPage();
+    void createExportPage();
+    void createButtons();
+    void loadAndConnect();
 };

@@ -136,6 +136,29 @@ void frmutförbackup::createControls() {
     setFont(f);
     resize(geometry::tw(11400), geometry::tw(7800));
 
+    // Created in this order: later controls lie over earlier ones where they share a place.
+    createJobList();
+    createSummary();
+    createBottomRow();
+    createMirrorPanel();
+
+    Timer1 = new QTimer(this);
+    Timer1->setObjectName(QStringLiteral("Timer1"));
+
+    nameAndOrderControls();
+    showJobSummary(true);
+    // Escape outside a run does what "Stäng" does; during a run "Avbryt" is the cancel button.
+    platform::setCancelButton(Command4, true);
+
+    for (QAbstractScrollArea* list :
+         {static_cast<QAbstractScrollArea*>(List1), static_cast<QAbstractScrollArea*>(List2)}) {
+        list->installEventFilter(this);
+        list->viewport()->installEventFilter(this);
+    }
+    connectControls();
+}
+
+void frmutförbackup::createJobList() {
     Frame1 = named(new QGroupBox(QStringLiteral("Utför backup på följande jobb:"), this), "Frame1");
     place(Frame1, 120, 120, 4500, 6000);
     List1 = named(new QListWidget(Frame1), "List1");
@@ -152,7 +175,9 @@ void frmutförbackup::createControls() {
     place(cmdmarkera1, 2925, 5040, 1335, 285);
     cmdmarkera2 = named(new QPushButton(QStringLiteral("Avmarkera alla"), Frame1), "cmdmarkera2");
     place(cmdmarkera2, 2925, 5325, 1335, 285);
+}
 
+void frmutförbackup::createSummary() {
     Frame2 = named(new QGroupBox(QStringLiteral("Sammanställning för valt jobb:"), this), "Frame2");
     place(Frame2, 4725, 120, 6180, 6000);
     List2 = named(new QListWidget(Frame2), "List2");
@@ -201,8 +226,9 @@ void frmutförbackup::createControls() {
     lblsenastkördajobb_namn->hide();
     lblmapp = named(new QLabel(Frame2), "lblmapp");
     lblmapp->hide();
+}
 
-    // Bottom row.
+void frmutförbackup::createBottomRow() {
     cmdvisalogg =
         named(new RightButton(QStringLiteral("Visa logg"), this, [this](int b) { cmdvisalogg_MouseUp(b); }),
               "cmdvisalogg");
@@ -237,8 +263,10 @@ void frmutförbackup::createControls() {
     cmdkörbackup2 = named(new QPushButton(QStringLiteral("Utför!"), this), "cmdkörbackup2");
     place(cmdkörbackup2, 9985, 6765, 1335, 375);
     cmdkörbackup2->hide();
+}
 
-    // Mirroring panel, shown by the mirror pass over the other controls.
+// Shown by the mirror pass over the other controls.
+void frmutförbackup::createMirrorPanel() {
     frame_sync = named(new QGroupBox(this), "frame_sync");
     place(frame_sync, 120, 120, 6600, 4200);
     frame_sync->hide();
@@ -266,10 +294,9 @@ void frmutförbackup::createControls() {
     lblprocent11 = bar(Picture5, "lblprocent11");
     cmdavbrytsync = named(new QPushButton(QStringLiteral("Avbryt"), frame_sync), "cmdavbrytsync");
     place(cmdavbrytsync, 5100, 3600, 1335, 375);
+}
 
-    Timer1 = new QTimer(this);
-    Timer1->setObjectName(QStringLiteral("Timer1"));
-
+void frmutförbackup::nameAndOrderControls() {
     // Names for assistive tools where no caption of the control's own says what it holds.
     List1->setAccessibleName(QStringLiteral("Utför backup på följande jobb"));
     List2->setAccessibleName(QStringLiteral("Mappar som kommer att kopieras för aktuellt jobb"));
@@ -298,16 +325,10 @@ void frmutförbackup::createControls() {
             e->setFocusPolicy(t.isEmpty() ? Qt::NoFocus : Qt::StrongFocus);
         });
     }
-    showJobSummary(true);
-    // Escape outside a run does what "Stäng" does; during a run "Avbryt" is the cancel button.
-    platform::setCancelButton(Command4, true);
+}
 
-    for (QAbstractScrollArea* list :
-         {static_cast<QAbstractScrollArea*>(List1), static_cast<QAbstractScrollArea*>(List2)}) {
-        list->installEventFilter(this);
-        list->viewport()->installEventFilter(this);
-    }
-
+// After nameAndOrderControls: txtfil's and txtbackup's focus stops follow their text before these run.
+void frmutförbackup::connectControls() {
     QObject::connect(cmdkörbackup, &QPushButton::clicked, this, [this] { cmdkörbackup_Click(); });
     QObject::connect(cmdkörbackup2, &QPushButton::clicked, this, [this] { cmdkörbackup2_Click(); });
     QObject::connect(cmdavbryt, &QPushButton::clicked, this, [this] { cmdavbryt_Click(); });

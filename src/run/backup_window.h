@@ -292,6 +292,13 @@ class frmutförbackup : public QWidget, public RunServices {
     // Shows the plain "Utför!" only while the mirror's does not cover it.
     void coverRunButton();
     void createControls();
+    // The steps of createControls, in the order the controls are made.
+    void createJobList();
+    void createSummary();
+    void createBottomRow();
+    void createMirrorPanel();
+    void nameAndOrderControls();
+    void connectControls();
     RunPlan planFromControls() const;
     // After any end of a run: the window as a new run expects it.
     void endOfRun(RunKind kind);

@@ -99,6 +99,13 @@ class RunDriver {
     QStringList missingFolders() const;
     void jobEnd(int i, const QString& jobName);
     void runEnd();
+    // The steps of runEnd, in its order.
+    QString logRunStop(bool wasCancelled, const QString& duration);
+    void logCounts(QString& result, long long lookedAt, const QString& errors);
+    void reportMissingFolders(QString& result);
+    QStringList summaryRows(const QString& errors) const;
+    void addMirrorRows(QStringList& s) const;
+    void markLogStopped();
     void report();
     void errorHandler(int number, const QString& description);
 

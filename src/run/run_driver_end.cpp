@@ -90,20 +90,52 @@ void RunDriver::runEnd() {
     view_.showTimes(timesLine_, copiedLine_);
 
     const bool wasCancelled = cancelled();
-    QString result;
+    QString result = logRunStop(wasCancelled, duration);
+    const QString errors = n(e_.antalfel);
+    logCounts(result, lookedAt, errors);
+    reportMissingFolders(result);
+    view_.foldErrorLog();
+    state_.resultText = result;
+
+    const QStringList rows = summaryRows(errors);
+    state_.summary = rows.join(QStringLiteral("\r\n"));
+    // Loading the result dialog takes the error marker and plays its sound, as its first write did.
+    view_.loadResult(e_.imgerr, wasCancelled, result, rows);
+
+    const bool sync = plan().mirror;
+    const bool syncSim = plan().mirrorSimulated;
+    const QString mirror = sync && syncSim ? QStringLiteral("Spegling: JA (simulerad)")
+                           : sync          ? QStringLiteral("Spegling: JA")
+                                           : QStringLiteral("Spegling: NEJ");
+    QStringList closing{QString(), timesLine_, copiedLine_, QString(), mirror, QString()};
+    closing += rows;
+    appendLog(closing);
+    // A stopped run is not one that was done: its log says so from its first line on.
+    if (wasCancelled)
+        markLogStopped();
+    view_.showFile(QString());
+    view_.showTargetFolder(QString());
+    if (e_.antalfel > 0 || e_.imgerr)
+        state_.hadErrors = true;
+}
+
+// The window's log and the program log say how the run ended; the result text begins with it.
+QString RunDriver::logRunStop(bool wasCancelled, const QString& duration) {
     if (wasCancelled) {
         view_.windowLog(QLatin1Char(' ') + simPrefix_ +
                         QStringLiteral("Backupkörning avbröts! Tidsåtgång: ") + duration);
         systemLog(simPrefix_ + QStringLiteral("Backupkörning avbröts! Tidsåtgång: ") + duration);
-        result = simPrefix_ + QStringLiteral("Backup avbröts.");
-    } else {
-        view_.windowLog(QLatin1Char(' ') + simPrefix_ + QStringLiteral("Backup slutade. Tidsåtgång: ") +
-                        duration);
-        systemLog(QStringLiteral("Resultat: ") + simPrefix_ + QStringLiteral("Backup slutade. Tidsåtgång: ") +
-                  duration);
-        result = simPrefix_ + QStringLiteral("Backup klar.");
+        return simPrefix_ + QStringLiteral("Backup avbröts.");
     }
-    const QString errors = n(e_.antalfel);
+    view_.windowLog(QLatin1Char(' ') + simPrefix_ + QStringLiteral("Backup slutade. Tidsåtgång: ") +
+                    duration);
+    systemLog(QStringLiteral("Resultat: ") + simPrefix_ + QStringLiteral("Backup slutade. Tidsåtgång: ") +
+              duration);
+    return simPrefix_ + QStringLiteral("Backup klar.");
+}
+
+void RunDriver::logCounts(QString& result, long long lookedAt, const QString& errors) {
+    const bool sim = plan().simulate;
     result += QStringLiteral("\n") +
               (sim ? platform::fileCount(e_.kopierade_totalt) + QStringLiteral(" skulle kopieras. ")
                    : platform::countText(e_.kopierade_totalt, QStringLiteral("fil kopierad. "),
@@ -127,6 +159,9 @@ void RunDriver::runEnd() {
     }
     view_.showCopiedAndErrors(copiedCountLabel(plan().simulate) + n(e_.kopierade_totalt) +
                               QStringLiteral(", antal fel: ") + errors);
+}
+
+void RunDriver::reportMissingFolders(QString& result) {
     const QStringList missing = e_.listerror.entries();
     view_.showMissingFolders(missing);
     if (!missing.isEmpty()) {
@@ -141,111 +176,91 @@ void RunDriver::runEnd() {
         e_.imgerr = true;
         view_.showCounters();
     }
-    view_.foldErrorLog();
-    state_.resultText = result;
+}
 
-    const bool sync = plan().mirror;
+// A simulation's counts are what it would have copied and saved.
+QStringList RunDriver::summaryRows(const QString& errors) const {
+    const bool sim = plan().simulate;
+    const QString copied = sim ? QStringLiteral("skulle kopieras") : QStringLiteral("kopierades");
+    QStringList s{QStringLiteral("Sammanställning:")};
+    if (sim)
+        s << QStringLiteral("  Simulerad backup.");
+    s << QStringLiteral("  ") + platform::fileCount(e_.kopierade_totalt) + QLatin1Char(' ') + copied +
+             QStringLiteral(" totalt.")
+      << QStringLiteral("  ") + platform::fileCount(e_.genomsökta_totalt) +
+             QStringLiteral(" genomsöktes totalt.")
+      << QString()
+      << QStringLiteral("  ") +
+             platform::fileCount(e_.nya_totalt, QStringLiteral("ny"), QStringLiteral("nya")) +
+             QLatin1Char(' ') + copied + QStringLiteral(" (+)  (exkl. ev. skyddade filer).")
+      << QStringLiteral("  ") +
+             platform::fileCount(e_.ändrade_totalt, QStringLiteral("ändrad"), QStringLiteral("ändrade")) +
+             QLatin1Char(' ') + copied + QStringLiteral(" (exkl. ev. skyddade filer).")
+      << QStringLiteral("  ") +
+             platform::fileCount(e_.skyddade_totalt, QStringLiteral("skyddad"), QStringLiteral("skyddade")) +
+             QLatin1Char(' ') + copied + QStringLiteral(" (*).")
+      << QStringLiteral("  ") + platform::fileCount(e_.exkluderade_totalt) + QStringLiteral(" exkluderades.");
+    if (e_.fel_filstorlek_totalt == 0)
+        s << QStringLiteral("  ") + platform::fileCount(e_.misslyckade_totalt) +
+                 QStringLiteral(" misslyckades.");
+    else
+        s << QStringLiteral("  ") + platform::fileCount(e_.misslyckade_totalt + e_.fel_filstorlek_totalt) +
+                 QStringLiteral(" misslyckades, varav ") + n(e_.fel_filstorlek_totalt) +
+                 QStringLiteral(" p.g.a fel filstorlek efter kopiering.");
+    s << QStringLiteral("  ") + mb(e_.mb_kopierat) +
+             (sim ? QStringLiteral(" MB skulle kopieras.") : QStringLiteral(" MB kopierat."));
+    addMirrorRows(s);
+    if (mi_.ej_speglat_jobb)
+        s << QStringLiteral("  Notera: Det finns jobb som inte speglats.");
+    s << QString();
+    if (e_.versionshantering_använd)
+        s << QStringLiteral("  ") +
+                 (sim ? platform::countText(e_.versioner_totalt,
+                                            QStringLiteral("äldre fil skulle sparas av versionshantering."),
+                                            QStringLiteral("äldre filer skulle sparas av versionshantering."))
+                      : platform::countText(e_.versioner_totalt,
+                                            QStringLiteral("äldre fil sparad av versionshantering."),
+                                            QStringLiteral("äldre filer sparade av versionshantering.")))
+          << QString();
+    s << QStringLiteral("  Totalt ") + errors + QStringLiteral(" fel.") << verdict();
+    return s;
+}
+
+void RunDriver::addMirrorRows(QStringList& s) const {
+    if (!plan().mirror)
+        return;
     const bool syncSim = plan().mirrorSimulated;
-    // A simulation's counts are what it would have copied and saved.
-    auto summaryRows = [&] {
-        const QString copied = sim ? QStringLiteral("skulle kopieras") : QStringLiteral("kopierades");
-        QStringList s{QStringLiteral("Sammanställning:")};
-        if (sim)
-            s << QStringLiteral("  Simulerad backup.");
-        s << QStringLiteral("  ") + platform::fileCount(e_.kopierade_totalt) + QLatin1Char(' ') + copied +
-                 QStringLiteral(" totalt.")
-          << QStringLiteral("  ") + platform::fileCount(e_.genomsökta_totalt) +
-                 QStringLiteral(" genomsöktes totalt.")
-          << QString()
-          << QStringLiteral("  ") +
-                 platform::fileCount(e_.nya_totalt, QStringLiteral("ny"), QStringLiteral("nya")) +
-                 QLatin1Char(' ') + copied + QStringLiteral(" (+)  (exkl. ev. skyddade filer).")
-          << QStringLiteral("  ") +
-                 platform::fileCount(e_.ändrade_totalt, QStringLiteral("ändrad"), QStringLiteral("ändrade")) +
-                 QLatin1Char(' ') + copied + QStringLiteral(" (exkl. ev. skyddade filer).")
-          << QStringLiteral("  ") +
-                 platform::fileCount(e_.skyddade_totalt, QStringLiteral("skyddad"),
-                                     QStringLiteral("skyddade")) +
-                 QLatin1Char(' ') + copied + QStringLiteral(" (*).")
-          << QStringLiteral("  ") + platform::fileCount(e_.exkluderade_totalt) +
-                 QStringLiteral(" exkluderades.");
-        if (e_.fel_filstorlek_totalt == 0)
-            s << QStringLiteral("  ") + platform::fileCount(e_.misslyckade_totalt) +
-                     QStringLiteral(" misslyckades.");
-        else
-            s << QStringLiteral("  ") +
-                     platform::fileCount(e_.misslyckade_totalt + e_.fel_filstorlek_totalt) +
-                     QStringLiteral(" misslyckades, varav ") + n(e_.fel_filstorlek_totalt) +
-                     QStringLiteral(" p.g.a fel filstorlek efter kopiering.");
-        s << QStringLiteral("  ") + mb(e_.mb_kopierat) +
-                 (sim ? QStringLiteral(" MB skulle kopieras.") : QStringLiteral(" MB kopierat."));
-        const Mirror& mi = mi_;
-        const long deletedFiles = mi.raderade_enstaka_filer + mi.raderade_mappfiler;
-        if (sync) {
-            const QString verb = syncSim ? QStringLiteral("kan raderas") : QStringLiteral("raderades");
-            s << QString()
-              << (syncSim ? QStringLiteral("Spegling (simulerad):") : QStringLiteral("Spegling:"))
-              << QStringLiteral("  ") +
-                     platform::countText(mi.raderade_mappar,
-                                         QStringLiteral("mapp ") + verb + QStringLiteral(", "),
-                                         QStringLiteral("mappar ") + verb + QStringLiteral(", ")) +
-                     platform::fileCount(mi.raderade_mappfiler) + QLatin1Char('.')
-              << QStringLiteral("  ") +
-                     platform::fileCount(mi.raderade_enstaka_filer, QStringLiteral("enstaka"),
-                                         QStringLiteral("enstaka")) +
-                     QLatin1Char(' ') + verb + QLatin1Char('.')
-              << QStringLiteral("  Totalt ") +
-                     (syncSim ? platform::fileCount(deletedFiles) + QStringLiteral(" kan raderas")
-                              : platform::fileCount(deletedFiles, QStringLiteral("raderad"),
-                                                    QStringLiteral("raderade"))) +
-                     QLatin1Char('.')
-              << QStringLiteral("  ") + mb(mi.mb_raderat) +
-                     (syncSim ? QStringLiteral(" MB kan raderas.") : QStringLiteral(" MB raderat."));
-        }
-        if (mi.ej_speglat_jobb)
-            s << QStringLiteral("  Notera: Det finns jobb som inte speglats.");
-        s << QString();
-        if (e_.versionshantering_använd)
-            s << QStringLiteral("  ") +
-                     (sim ? platform::countText(
-                                e_.versioner_totalt,
-                                QStringLiteral("äldre fil skulle sparas av versionshantering."),
-                                QStringLiteral("äldre filer skulle sparas av versionshantering."))
-                          : platform::countText(e_.versioner_totalt,
-                                                QStringLiteral("äldre fil sparad av versionshantering."),
-                                                QStringLiteral("äldre filer sparade av versionshantering.")))
-              << QString();
-        s << QStringLiteral("  Totalt ") + errors + QStringLiteral(" fel.") << verdict();
-        return s;
-    };
-    const QStringList rows = summaryRows();
-    state_.summary = rows.join(QStringLiteral("\r\n"));
-    // Loading the result dialog takes the error marker and plays its sound, as its first write did.
-    view_.loadResult(e_.imgerr, wasCancelled, result, rows);
+    const Mirror& mi = mi_;
+    const long deletedFiles = mi.raderade_enstaka_filer + mi.raderade_mappfiler;
+    const QString verb = syncSim ? QStringLiteral("kan raderas") : QStringLiteral("raderades");
+    s << QString() << (syncSim ? QStringLiteral("Spegling (simulerad):") : QStringLiteral("Spegling:"))
+      << QStringLiteral("  ") +
+             platform::countText(mi.raderade_mappar, QStringLiteral("mapp ") + verb + QStringLiteral(", "),
+                                 QStringLiteral("mappar ") + verb + QStringLiteral(", ")) +
+             platform::fileCount(mi.raderade_mappfiler) + QLatin1Char('.')
+      << QStringLiteral("  ") +
+             platform::fileCount(mi.raderade_enstaka_filer, QStringLiteral("enstaka"),
+                                 QStringLiteral("enstaka")) +
+             QLatin1Char(' ') + verb + QLatin1Char('.')
+      << QStringLiteral("  Totalt ") +
+             (syncSim ? platform::fileCount(deletedFiles) + QStringLiteral(" kan raderas")
+                      : platform::fileCount(deletedFiles, QStringLiteral("raderad"),
+                                            QStringLiteral("raderade"))) +
+             QLatin1Char('.')
+      << QStringLiteral("  ") + mb(mi.mb_raderat) +
+             (syncSim ? QStringLiteral(" MB kan raderas.") : QStringLiteral(" MB raderat."));
+}
 
-    const QString mirror = sync && syncSim ? QStringLiteral("Spegling: JA (simulerad)")
-                           : sync          ? QStringLiteral("Spegling: JA")
-                                           : QStringLiteral("Spegling: NEJ");
-    QStringList closing{QString(), timesLine_, copiedLine_, QString(), mirror, QString()};
-    closing += rows;
-    appendLog(closing);
-    // A stopped run is not one that was done: its log says so from its first line on.
-    if (wasCancelled) {
-        const runlog::RunMode mode = logMode(plan());
-        try {
-            runlog::replaceHeader(program().programFolder(), runlog::headerLine(mode, startDate_, startTime_),
-                                  runlog::stoppedHeaderLine(mode, startDate_, startTime_));
-        } catch (const platform::RunError& e) {
-            runstatus::systemLogError(
-                QStringLiteral(
-                    "FEL! Loggens första rad kunde inte ändras till att körningen avbröts. Felkod ") +
-                n(e.number) + QLatin1Char(' ') + e.description);
-        }
+void RunDriver::markLogStopped() {
+    const runlog::RunMode mode = logMode(plan());
+    try {
+        runlog::replaceHeader(program().programFolder(), runlog::headerLine(mode, startDate_, startTime_),
+                              runlog::stoppedHeaderLine(mode, startDate_, startTime_));
+    } catch (const platform::RunError& e) {
+        runstatus::systemLogError(
+            QStringLiteral("FEL! Loggens första rad kunde inte ändras till att körningen avbröts. Felkod ") +
+            n(e.number) + QLatin1Char(' ') + e.description);
     }
-    view_.showFile(QString());
-    view_.showTargetFolder(QString());
-    if (e_.antalfel > 0 || e_.imgerr)
-        state_.hadErrors = true;
 }
 
 void RunDriver::report() {
