@@ -702,7 +702,8 @@ QStringList RunDriver::foldersToCopy() const {
     for (const QString& f : job_.listmappar)
         if (!own.contains(f))
             folders << f;
-    return folders;
+    // None left out, as is usual: the record's list itself, not a second one of the same paths.
+    return folders.size() == job_.listmappar.size() ? job_.listmappar : folders;
 }
 
 QStringList RunDriver::missingFolders() const {
