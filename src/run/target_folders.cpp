@@ -261,7 +261,7 @@ void BackupEngine::skapamappar() {
             progress_.yield();
             if (progress_.cancelled())
                 break;
-            const QString source = List2[j];
+            const QString source = List2.at(j);
             const int f = matchingFolderFilter(source, pieces);
             if (f >= 0) {
                 if (!hideFiltered)
@@ -299,7 +299,7 @@ void BackupEngine::skapamappar() {
         const TargetState state = states[j];
         if (state == TargetState::NotLooked || state == TargetState::SourceGone)
             continue;
-        const QString source = List2[qsizetype(j)];
+        const QString source = List2.at(qsizetype(j));
         const QString& target = pair.target;
         if (!blocked.isEmpty() && std::any_of(blocked.begin(), blocked.end(), [&](const QString& b) {
                 return platform::isSameOrBelow(target, b);
