@@ -685,6 +685,9 @@ void frmaddmapp::unloadWindow() {
         hide();
         deleteLater();
     }
+    // Deleted only when the event loop is next at its top, which a backup run's structure refresh
+    // reaches after the run's end: the job's folders, which may be many thousands, go now.
+    lstFoundFiles->clear();
 }
 
 void frmaddmapp::closeEvent(QCloseEvent* e) {

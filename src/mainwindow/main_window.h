@@ -13,7 +13,9 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QListView;
 class QListWidget;
+class QStringListModel;
 class QPushButton;
 class QRadioButton;
 class QTextEdit;
@@ -152,11 +154,14 @@ class frmmain : public QMainWindow, public MainWindowServices {
     QLineEdit* txtarkiv = nullptr;            // "Vald jobbgrupp: " and the group caption
     // Controls that show the current-job record (the record's fields are the data).
     QLineEdit* txtjobbnamn_text = nullptr;        // objectName "txtjobbnamn"
-    QListWidget* listmappar_list = nullptr;       // objectName "listmappar"
+    QListView* listmappar_list = nullptr;         // objectName "listmappar"
     QTextEdit* txtsammanställning_text = nullptr; // objectName "txtsammanställning"
     QLabel* lblhuvudmappar_label = nullptr;       // objectName "lblhuvudmappar"
     QLabel* lblallamappar_label = nullptr;        // objectName "lblallamappar"
     QLabel* lblexmappar_label = nullptr;          // objectName "lblexmappar"
+    // listmappar's rows: the record's own list, shared rather than copied path by path, since a
+    // job may name a hundred thousand folders.
+    QStringListModel* listmappar_model = nullptr;
     void cmdload_Click();
     void comboinställningar_Click();
     void töm_datafält();

@@ -16,11 +16,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStringListModel>
 #include <QTextEdit>
 #include <functional>
 #include <utility>
@@ -59,19 +61,16 @@ class JobList : public QListWidget {
     }
 };
 
-// Fills a list with `items`. A job is loaded again and again during a run (and reloaded after
-// its folder structure is refreshed) with the same folders, which may be many thousands: a list
-// that already holds them is only put back as a freshly filled one stands.
-void showFolders(QListWidget* list, const QStringList& items) {
-    bool same = list->count() == items.size();
-    for (int i = 0; same && i < list->count(); ++i)
-        same = list->item(i)->text() == items[i];
-    if (!same) {
-        list->clear();
-        list->addItems(items);
+// Shows `items` in a list. A job is loaded again and again during a run (and reloaded after its
+// folder structure is refreshed) with the same folders, which may be many thousands: the list
+// holds the record's own list, not a copy of each path, and one that already holds them is only
+// put back as a freshly filled one stands.
+void showFolders(QListView* list, QStringListModel* model, const QStringList& items) {
+    if (model->stringList() != items) {
+        model->setStringList(items);
         return;
     }
-    list->setCurrentRow(-1);
+    list->setCurrentIndex(QModelIndex());
     list->clearSelection();
     list->scrollToTop();
 }
@@ -126,9 +125,12 @@ void frmmain::createJobControls() {
     combomappar_list = new QListWidget(details);
     combomappar_list->setObjectName(QStringLiteral("combomappar"));
     combomappar_list->setGeometry(tw(120), tw(660), tw(3600), tw(700));
-    listmappar_list = new QListWidget(details);
+    listmappar_list = new QListView(details);
     listmappar_list->setObjectName(QStringLiteral("listmappar"));
     listmappar_list->setUniformItemSizes(true); // a job may list tens of thousands of folders
+    listmappar_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listmappar_model = new QStringListModel(listmappar_list);
+    listmappar_list->setModel(listmappar_model);
     listmappar_list->setGeometry(tw(120), tw(1440), tw(3600), tw(900));
     txtsammanställning_text = new QTextEdit(details);
     txtsammanställning_text->setObjectName(QStringLiteral("txtsammanställning"));
@@ -288,9 +290,14 @@ void frmmain::comboinställningar_Click() {
         listinställningar->setCurrentRow(index);
     record().txtjobbnamn = comboinställningar->currentText();
     record().lblschema_jobb = record().txtjobbnamn;
+    // A run reads its jobs again and again: folders read as they were are the ones already held
+    // (and shown), so a job of many thousands of folders keeps each path in memory once.
+    const QStringList before = record().listmappar;
     record().clearRecord();
     try {
         record().loadRecord(JobFiles(record().txtjobbnamn), program().clock.today());
+        if (record().listmappar == before)
+            record().listmappar = before;
     } catch (const platform::RunError& e) {
         showRecord();
         // The person (or the program log) learns which job and which of its files to mend.
@@ -315,7 +322,7 @@ void frmmain::töm_datafält() {
 
 void frmmain::showRecord() {
     txtjobbnamn_text->setText(record().txtjobbnamn);
-    showFolders(listmappar_list, record().listmappar);
+    showFolders(listmappar_list, listmappar_model, record().listmappar);
     combomappar_list->clear();
     combomappar_list->addItems(record().combomappar);
     if (!record().combomappar.isEmpty())

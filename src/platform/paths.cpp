@@ -30,7 +30,15 @@ QString withoutTrailingSeparator(const QString& path) {
 }
 
 QString withTrailingSeparator(const QString& path) {
-    return path.endsWith('/') ? path : path + '/';
+    if (path.endsWith('/'))
+        return path;
+    // Made to size: a run keeps one such path per folder of its job, and `path + '/'` would keep
+    // room to grow in each.
+    QString p;
+    p.reserve(path.size() + 1);
+    p.append(path);
+    p.append(QLatin1Char('/'));
+    return p;
 }
 
 QString lastPiece(const QString& path) {

@@ -103,6 +103,8 @@ QString decode(QByteArrayView bytes, bool dropBom) {
 
 QStringList splitLines(const QString& text) {
     QStringList lines;
+    // A job's folder list may hold a hundred thousand lines, kept for the whole run.
+    lines.reserve(text.count(QLatin1Char('\n')) + 1);
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {

@@ -211,7 +211,7 @@ void frmutförbackup::sync_förbered() {
     BackupEngine& e = engine();
     for (const QString& main : std::as_const(mi.notTheJobs))
         for (int k = 0; k < int(e.List2.size()) && k < int(e.List3.size()); ++k)
-            if (platform::isSameOrBelow(e.List2[k], main))
+            if (platform::isSameOrBelow(e.List2.at(k), main))
                 e.List3[size_t(k)].filtered = true;
     if (mi.fel_i_jobbet)
         engine().fel_i_jobbet = true;

@@ -47,26 +47,30 @@ struct FolderPair {
 // The current job's folders (List2), read and changed like a QStringList. The folder loop takes
 // folders out from the end of the list towards its start while the missing folders after them
 // stay listed; each folder that stays is then moved once, not once for every folder taken out
-// before it, so a job naming 100,000 folders costs the same whatever is missing.
+// before it, so a job naming 100,000 folders costs the same whatever is missing. Taking folders
+// out leaves the list it was given whole, which is usually the job's own list, shared, not copied.
 class FolderList {
   public:
     FolderList() = default;
-    FolderList(const QStringList& folders) : head_(folders) {} // NOLINT: used as a QStringList
+    FolderList(const QStringList& folders) // NOLINT: used as a QStringList
+        : head_(folders), headSize_(folders.size()) {}
     FolderList& operator=(const QStringList& folders);
     operator QStringList() const; // NOLINT
-    qsizetype size() const { return head_.size() + tail_.size(); }
+    qsizetype size() const { return headSize_ + tail_.size(); }
     bool isEmpty() const { return size() == 0; }
     void clear();
-    const QString& operator[](qsizetype i) const;
-    QString& operator[](qsizetype i);
-    QString value(qsizetype i) const { return i >= 0 && i < size() ? (*this)[i] : QString(); }
+    const QString& at(qsizetype i) const;
+    const QString& operator[](qsizetype i) const { return at(i); }
+    QString& operator[](qsizetype i); // a copy of the shared list is made to change it
+    QString value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : QString(); }
     FolderList& operator<<(const QString& folder);
     void removeAt(qsizetype i);
 
   private:
     void join();
-    QStringList head_;
-    QStringList tail_; // the folders after head_, the last one first
+    QStringList head_; // its first headSize_ folders are the list's first ones
+    qsizetype headSize_ = 0;
+    QStringList tail_; // the folders after those, the last one first
 };
 
 // What the engine needs from the backup window. Defaults do nothing, so tests implement only

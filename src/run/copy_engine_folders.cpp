@@ -9,13 +9,17 @@
 
 FolderList& FolderList::operator=(const QStringList& folders) {
     head_ = folders;
+    headSize_ = folders.size();
     tail_.clear();
     return *this;
 }
 
 FolderList::operator QStringList() const {
-    QStringList all = head_;
+    if (tail_.isEmpty() && headSize_ == head_.size())
+        return head_;
+    QStringList all;
     all.reserve(size());
+    all.append(head_.first(headSize_));
     for (qsizetype i = tail_.size() - 1; i >= 0; --i)
         all << tail_[i];
     return all;
@@ -23,20 +27,23 @@ FolderList::operator QStringList() const {
 
 void FolderList::clear() {
     head_.clear();
+    headSize_ = 0;
     tail_.clear();
 }
 
-const QString& FolderList::operator[](qsizetype i) const {
-    return i < head_.size() ? head_[i] : tail_[tail_.size() - 1 - (i - head_.size())];
+const QString& FolderList::at(qsizetype i) const {
+    return i < headSize_ ? head_[i] : tail_[tail_.size() - 1 - (i - headSize_)];
 }
 
 QString& FolderList::operator[](qsizetype i) {
-    return i < head_.size() ? head_[i] : tail_[tail_.size() - 1 - (i - head_.size())];
+    return i < headSize_ ? head_[i] : tail_[tail_.size() - 1 - (i - headSize_)];
 }
 
 FolderList& FolderList::operator<<(const QString& folder) {
     join();
+    head_.resize(headSize_);
     head_ << folder;
+    ++headSize_;
     return *this;
 }
 
@@ -44,18 +51,19 @@ void FolderList::join() {
     if (tail_.isEmpty())
         return;
     head_ = QStringList(*this);
+    headSize_ = head_.size();
     tail_.clear();
 }
 
 void FolderList::removeAt(qsizetype i) {
     if (i < 0 || i >= size())
         return;
-    if (i >= head_.size())
+    if (i >= headSize_)
         join();
     // What follows i moves behind it once, instead of moving up at every removal.
-    while (head_.size() > i + 1)
-        tail_ << head_.takeLast();
-    head_.removeLast();
+    while (headSize_ > i + 1)
+        tail_ << head_.at(--headSize_);
+    --headSize_;
 }
 
 void BackupEngine::readAhead(bool on) {
@@ -91,7 +99,7 @@ void BackupEngine::readAhead(bool on) {
             items.push_back(FolderReadAhead::Item{k, look, List3[size_t(k)].made});
     // Asked as the folders are handed out: the loop takes out only the folders it has done.
     auto paths = [this](int k) {
-        return k < List2.size() && k < int(List3.size()) ? std::pair(List2[k], List3[size_t(k)].target)
+        return k < List2.size() && k < int(List3.size()) ? std::pair(List2.at(k), List3[size_t(k)].target)
                                                          : std::pair(QString(), QString());
     };
     readAhead_ =

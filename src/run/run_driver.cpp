@@ -550,7 +550,7 @@ void RunDriver::folderLoop(const QString& jobName) {
         view_.yield();
         if (cancelled())
             break;
-        const QString folder = e_.List2[k];
+        const QString folder = e_.List2.at(k);
         if (k < int(e_.List3.size()) && e_.List3[size_t(k)].filtered) {
             view_.removeJobFolder(k);
         } else if (illegalFolderName(folder)) {
@@ -702,14 +702,15 @@ QStringList RunDriver::foldersToCopy() const {
     for (const QString& f : job_.listmappar)
         if (!own.contains(f))
             folders << f;
-    return folders;
+    // None left out, as is usual: the record's list itself, not a second one of the same paths.
+    return folders.size() == job_.listmappar.size() ? job_.listmappar : folders;
 }
 
 QStringList RunDriver::missingFolders() const {
     // The same tests as the folder loop makes, so the mirror holds what the copy pass reports.
     QStringList missing;
     for (qsizetype k = 0; k < e_.List2.size(); ++k) {
-        const QString& folder = e_.List2[k];
+        const QString& folder = e_.List2.at(k);
         const bool filtered = k < qsizetype(e_.List3.size()) && e_.List3[size_t(k)].filtered;
         if (!filtered && !illegalFolderName(folder) && !sourceFolderPresent(folder))
             missing << folder;

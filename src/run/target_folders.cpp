@@ -11,6 +11,8 @@
 #include "run/copy_engine.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 
 using platform::RunError;
 
@@ -140,6 +142,13 @@ namespace {
 // What the look at one target folder found, on a thread of its own.
 enum class TargetState : unsigned char { NotLooked, There, SourceGone, Made, NotMade, OtherMount };
 
+// The words naming the mount of each folder whose target an OtherMount state blocks: few, so
+// kept apart rather than as a word for every folder of the job.
+struct OtherMounts {
+    std::mutex lock;
+    std::map<qsizetype, QString> words;
+};
+
 // Looks at and makes the target folders of a stretch of the job's folders, in their order: each
 // target that is missing gets made when its source folder is there. While the targets met are
 // there, each is looked at before it is made (an unchanged run reads one status per folder);
@@ -149,7 +158,7 @@ struct TargetStretch {
     std::vector<qsizetype> index;
     QStringList sources, targets;
     std::vector<TargetState>* states = nullptr;
-    std::vector<QString>* otherMounts = nullptr; // the words naming the mount, per OtherMount state
+    OtherMounts* otherMounts = nullptr;
     platform::RealFolders* folders = nullptr;
 
     void operator()() const {
@@ -173,8 +182,10 @@ struct TargetStretch {
             } catch (const RunError& e) {
                 // Dealt with in the folders' order afterwards.
                 state = e.number == platform::kOtherMount ? TargetState::OtherMount : TargetState::NotMade;
-                if (state == TargetState::OtherMount)
-                    (*otherMounts)[size_t(index[i])] = e.description;
+                if (state == TargetState::OtherMount) {
+                    const std::lock_guard<std::mutex> hold(otherMounts->lock);
+                    otherMounts->words[index[i]] = e.description;
+                }
             }
         }
     }
@@ -230,9 +241,9 @@ void BackupEngine::skapamappar() {
     // time, while this thread goes through the folders as before; it hands out no folder after
     // a cancel, so the folders made are those before it. Whatever went wrong is dealt with
     // afterwards, folder by folder in their order.
+    List3.reserve(size_t(count));
     std::vector<TargetState> states(size_t(count), TargetState::NotLooked);
-    std::vector<QString> otherMounts(
-        static_cast<size_t>(count)); // each written by the one thread of its folder
+    OtherMounts otherMounts;
     {
         platform::TaskPool pool(simulated ? 0 : platform::fileSystemThreads(),
                                 2 * platform::fileSystemThreads());
@@ -250,7 +261,7 @@ void BackupEngine::skapamappar() {
             progress_.yield();
             if (progress_.cancelled())
                 break;
-            const QString source = List2[j];
+            const QString source = List2.at(j);
             const int f = matchingFolderFilter(source, pieces);
             if (f >= 0) {
                 if (!hideFiltered)
@@ -288,7 +299,7 @@ void BackupEngine::skapamappar() {
         const TargetState state = states[j];
         if (state == TargetState::NotLooked || state == TargetState::SourceGone)
             continue;
-        const QString source = List2[qsizetype(j)];
+        const QString source = List2.at(qsizetype(j));
         const QString& target = pair.target;
         if (!blocked.isEmpty() && std::any_of(blocked.begin(), blocked.end(), [&](const QString& b) {
                 return platform::isSameOrBelow(target, b);
@@ -310,7 +321,7 @@ void BackupEngine::skapamappar() {
             // job is written there, nor below it.
             pair.filtered = true;
             blocked << target;
-            otherMountFound(otherMounts[j]);
+            otherMountFound(otherMounts.words[qsizetype(j)]);
             continue;
         }
         // A file where the folder must go is the rare reason; only then is it looked for.

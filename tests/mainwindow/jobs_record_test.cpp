@@ -2,6 +2,7 @@
 #include "mainwindow/main_window.h"
 #include "support/fixture.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
@@ -176,4 +177,32 @@ TEST_F(JobRecordTest, ScheduleDaysAndAShortScheduleFile) {
     m->comboinställningar->setCurrentIndex(0);
     EXPECT_EQ(program().job().chkschemadag, (std::array<int, 8>{}));
     EXPECT_EQ(program().job().chkschemaaktiv, 1);
+}
+
+// A run reads its job again and again, and a job may name a hundred thousand folders: read as it
+// was, the list is the one held, each path once; read changed, the list shows the change.
+TEST_F(JobRecordTest, TheFolderListShowsTheJobsFoldersOnceHoweverOftenTheJobIsRead) {
+    testutil::JobSpec j = twoFolders();
+    frmmain* m = select(j);
+    const auto* view = m->findChild<QAbstractItemView*>("listmappar");
+    ASSERT_NE(view, nullptr);
+    auto shown = [view] {
+        QStringList rows;
+        for (int i = 0; i < view->model()->rowCount(); ++i)
+            rows << view->model()->index(i, 0).data().toString();
+        return rows;
+    };
+    EXPECT_EQ(shown(), j.folders);
+    EXPECT_EQ(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    const QStringList held = program().job().listmappar;
+    m->comboinställningar_Click();
+    EXPECT_EQ(program().job().listmappar[1].constData(), held[1].constData());
+    EXPECT_EQ(view->model()->index(1, 0).data().toString().constData(), held[1].constData());
+
+    j.folders << "/srv/Bilder/2026";
+    testutil::writeJob(path("Listor"), j);
+    m->comboinställningar_Click();
+    EXPECT_EQ(shown(), j.folders);
+    EXPECT_EQ(m->lblallamappar_label->text(), "4 st");
 }
