@@ -54,8 +54,8 @@ bool Mirror::toTrash(const OwnTree& tree, const QString& path) {
 }
 
 void Mirror::reportError(const QString& text) {
-    if (quiet_) {
-        heldBack_ = true;
+    if (defer_) {
+        defer_([this, text] { reportError(text); });
         return;
     }
     view_->windowLog(QStringLiteral(" FEL! ") + text);
@@ -66,8 +66,8 @@ void Mirror::reportError(const QString& text) {
 }
 
 void Mirror::nameOtherMount(const QString& path) {
-    if (quiet_) {
-        heldBack_ = true;
+    if (defer_) {
+        defer_([this, path] { nameOtherMount(path); });
         return;
     }
     const QString text = platform::otherMountText(path);
@@ -155,18 +155,9 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
             }
             if (keepLeftOut(tree, job, main) || holdUnmountedRoots(tree, job, main, root))
                 continue;
-            if (!simulate) {
-                const Bound bound = checkBound(job, tree, main, root);
-                if (bound == Bound::Held)
-                    continue;
-                if (bound == Bound::Nothing) {
-                    view_->setDeletedCounts(0, 0, QString());
-                    continue; // the count was the whole pass
-                }
-            }
             labelFolders_ = labelFiles_ = 0;
             view_->setDeletedCounts(0, 0, QString());
-            sync(job, tree, root, simulate, toTrash);
+            sync(job, tree, main, root, simulate, toTrash);
         }
     }
     missingFolders_.clear();
@@ -185,23 +176,48 @@ struct Mirror::Pass {
     Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, const QString& targetRoot, bool simulate,
          bool toTrash);
 
+    // From here until act(), what the pass would delete or say is planned, not done.
+    void startPlan();
     // Lists the target folders; none when the root is not there or could not be read (said).
     void listFolders();
     // Handles the folders; true when the pass was cancelled.
     bool walk();
+    // Says what the planning held back and deletes, in the order planned, what is still gone from
+    // the source; true when cancelled.
+    bool act();
 
     std::vector<Scanned> folders;
+    // Of the plan: the files (and links) it would delete, the folders, and the files looked at.
+    long plannedFiles = 0, plannedFolders = 0, seenFiles = 0;
+    bool planned() const { return !plan.empty(); }
 
   private:
+    // A step of the plan, in the order a pass that deletes at once would take it.
+    struct Planned {
+        enum class What : unsigned char { Say, File, Leftover, Link, Folder };
+        What what;
+        int folder;           // the folder (or link) handled; for Say, the index into `said`
+        OwnTree::Entry entry; // File, Leftover
+    };
+    // Says it now, or, while planning, when the plan is acted on.
+    void say(std::function<void()> what);
+    void actOn(const Planned& p);
     void handleFolder(int i);
+    // Whether the source of folder `i` is there; Unknown throws.
+    Presence folderSource(int i, QString& source) const;
+    // Whether the source of the file `f` in folder `i` is gone: a file whose source became a folder is.
+    bool sourceLacks(int i, const QString& source, const OwnTree::Entry& f);
     // The link `i`, whose source is gone, removed as the link.
     void removeLink(int i, const OwnTree::Folder& here);
     // The files of folder `i` (open as `here`) whose source in `source` is gone removed.
     void compareFiles(int i, const OwnTree::Folder& here, const QString& source);
-    // A file whose source is gone removed (or, simulated, listed); false when it did not go.
-    bool removeFile(const OwnTree::Folder& here, const OwnTree::Entry& f, const QString& folder);
+    // A file of folder `i` whose source is gone removed (or, simulated, listed); false when it did
+    // not go.
+    bool removeFile(int i, const OwnTree::Folder& here, const OwnTree::Entry& f);
     // Folder `i` (open as `here`), whose source is gone, removed with all it holds.
     void removeFolder(int i, const OwnTree::Folder& here);
+    // The folder holds a backup's record: it is another backup's, or the job's own root.
+    bool carriesRecord(const OwnTree::Folder& here) const;
     // An error in the folder or file being handled: counted and said, and the pass goes on.
     void handleError();
     void showProgress(int i, double files);
@@ -235,6 +251,16 @@ struct Mirror::Pass {
     QStringList kept;
     bool folds = false; // the backup disk ignores letter case
     bool cancelledNow = false;
+    bool planning = false;
+    std::vector<Planned> plan;
+    std::vector<std::function<void()>> said;
+    // The source folder whose files are looked at, opened once for them.
+    struct SourceFolder {
+        int folder = -1;
+        QString path;
+        std::optional<platform::PresenceIn> opened;
+        std::optional<platform::FolderLookup> names; // read at the first file gone, where case folds
+    } src;
     // The folders from the root down to the one handled, open. Each folder is handled before the
     // folder it lies in, so each is opened once.
     // Only the nearest few hold a handle, however deep the tree: one let go is opened again by its
@@ -258,21 +284,47 @@ Mirror::Pass::Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, co
                           : QStringLiteral("- Raderad mapp för spegling: ")),
       root(platform::withoutTrailingSeparator(targetRoot)), top(sourceFolderFor(job, root)) {}
 
-void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targetRoot, bool simulate,
-                  bool toTrash) {
+void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main, const QString& targetRoot,
+                  bool simulate, bool toTrash) {
     Pass pass(*this, job, tree, targetRoot, simulate, toTrash);
     view_->showPanel(true);
     view_->setStatus(QStringLiteral("Laddar mappar från målet..."));
     view_->setCurrentName(targetRoot);
     view_->yield();
-    pass.listFolders();
-    if (pass.folders.empty()) {
+    bool cancelled = false;
+    {
+        struct Planning {
+            Mirror& m;
+            ~Planning() { m.defer_ = nullptr; }
+        } planning{*this};
+        if (!simulate)
+            pass.startPlan();
+        pass.listFolders();
+        if (!pass.folders.empty()) {
+            view_->setStatus(QString());
+            view_->yield();
+            cancelled = pass.walk();
+        }
+    }
+    if (!simulate) {
+        // A plan stopped half-way, refused by the bound, or of a backup no longer marked as the
+        // job's deletes nothing.
+        const QString at = platform::withoutTrailingSeparator(targetRoot);
+        cancelled = cancelled || view_->cancelled();
+        if (!cancelled && pass.planned() &&
+            withinBound(main, targetRoot, pass.plannedFiles, pass.seenFiles)) {
+            if (pass.plannedFiles + pass.plannedFolders > 0 && !backuprecord::names(tree, at, job.id)) {
+                reportHold(QStringLiteral("dess backup inte längre är märkt som jobbets"), main, targetRoot);
+                notTheJobs << main;
+            } else {
+                cancelled = pass.act();
+            }
+        }
+    } else if (pass.folders.empty()) {
         view_->showPanel(false);
         return;
     }
-    view_->setStatus(QString());
-    view_->yield();
-    if (!pass.walk()) {
+    if (!cancelled) {
         view_->setStatus(QStringLiteral("Klar"));
         view_->yield();
     }
@@ -281,19 +333,103 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
     view_->yield();
 }
 
-void Mirror::Pass::handleError() {
-    if (m.quiet_) {
-        m.heldBack_ = true;
+void Mirror::Pass::startPlan() {
+    planning = true;
+    m.defer_ = [this](std::function<void()> what) { say(std::move(what)); };
+}
+
+void Mirror::Pass::say(std::function<void()> what) {
+    if (!planning) {
+        what();
         return;
     }
-    view.countError();
-    m.fel_i_jobbet = true;
+    plan.push_back({Planned::What::Say, int(said.size()), {}});
+    said.push_back(std::move(what));
+}
+
+bool Mirror::Pass::act() {
+    planning = false;
+    // What the plan read of the source is read again.
+    src.opened.reset();
+    src.names.reset();
+    src.folder = -1;
+    const std::vector<Planned> steps = std::move(plan);
+    for (const Planned& p : steps) {
+        if (p.what == Planned::What::Say) {
+            said[size_t(p.folder)]();
+            continue;
+        }
+        const Scanned& scanned = folders[size_t(p.folder)];
+        view.setWorking(true);
+        view.setFoldersLeft(p.folder);
+        view.yield();
+        if (view.cancelled())
+            return true;
+        currentFolder = scanned.path;
+        currentPath.clear();
+        view.setCurrentName(p.entry.name.isEmpty() ? scanned.path : p.entry.name);
+        try {
+            actOn(p);
+        } catch (const platform::RunError&) {
+            handleError();
+        }
+        view.setWorking(false);
+        showProgress(p.folder, 0);
+    }
+    return false;
+}
+
+void Mirror::Pass::actOn(const Planned& p) {
+    // Each step is looked at again as it is taken: through the folders opened from the backup
+    // folder's own handle, and only while the source still lacks it.
+    const int i = p.folder;
+    const Scanned& scanned = folders[size_t(i)];
+    QString stoppedAt;
+    int error = 0;
+    const Step step = openFolder(scanned.link ? scanned.parent : i, stoppedAt, error);
+    if (step == Step::Failed)
+        platform::throwErrno(error ? error : EIO);
+    if (step == Step::OtherMount)
+        m.nameOtherMount(stoppedAt);
+    if (step != Step::Ok)
+        return; // gone, or no folder of the backup's any more
+    const OwnTree::Folder& here = open.back().second;
+    QString source;
+    const Presence there = folderSource(i, source);
+    switch (p.what) {
+    case Planned::What::File:
+    case Planned::What::Leftover:
+        if (there != Presence::Present || !sourceLacks(i, source, p.entry))
+            return;
+        if (p.what == Planned::What::Leftover)
+            removeQuietly(tree, here, p.entry, slash(scanned.path) + p.entry.name);
+        else
+            removeFile(i, here, p.entry);
+        return;
+    case Planned::What::Link:
+        if (there == Presence::Absent)
+            removeLink(i, here);
+        return;
+    case Planned::What::Folder:
+        if (there == Presence::Absent && !carriesRecord(here))
+            removeFolder(i, here);
+        return;
+    case Planned::What::Say:
+        return;
+    }
+}
+
+void Mirror::Pass::handleError() {
     const QString text = QStringLiteral("Fel under spegling, i mapp ") + currentFolder +
                          QStringLiteral("  (") + currentPath + ')';
-    view.windowLog(' ' + text);
-    log.append(QStringLiteral("FEL! ") + text);
-    log.markError();
-    view.errorLog({QString(), text});
+    say([this, text] {
+        view.countError();
+        m.fel_i_jobbet = true;
+        view.windowLog(' ' + text);
+        log.append(QStringLiteral("FEL! ") + text);
+        log.markError();
+        view.errorLog({QString(), text});
+    });
 }
 
 void Mirror::Pass::listFolders() {
@@ -318,16 +454,23 @@ void Mirror::Pass::listFolders() {
     } else if (step != Step::Failed) {
         opened = true; // gone, or a link now: nothing of the backup's to mirror
     }
-    if (!opened && m.quiet_) {
-        m.heldBack_ = true;
-    } else if (!opened) {
-        view.runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
-        view.countError();
-        view.windowLog(QStringLiteral(" FEL! Mappen kunde inte speglas: ") + root);
-        log.append(QStringLiteral("FEL! Mappen kunde inte speglas: ") + root);
-        log.markError();
-        m.fel_i_jobbet = true;
+    if (!opened) {
+        say([this] {
+            view.runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
+            view.countError();
+            view.windowLog(QStringLiteral(" FEL! Mappen kunde inte speglas: ") + root);
+            log.append(QStringLiteral("FEL! Mappen kunde inte speglas: ") + root);
+            log.markError();
+            m.fel_i_jobbet = true;
+        });
     }
+}
+
+bool Mirror::Pass::carriesRecord(const OwnTree::Folder& here) const {
+    const std::vector<OwnTree::Entry> entries = tree.entries(here);
+    return std::any_of(entries.begin(), entries.end(), [](const OwnTree::Entry& e) {
+        return e.kind == Kind::File && backuprecord::isRecordName(e.name);
+    });
 }
 
 bool Mirror::Pass::holdsKept(const QString& folder) const {
@@ -429,10 +572,13 @@ bool Mirror::Pass::heldAt(int j, const QString& source) {
     if (emptied[size_t(j)] < 0) {
         emptied[size_t(j)] = nearlyEmptyFolder(source) ? 1 : 0;
         if (emptied[size_t(j)]) {
-            m.reportError(QStringLiteral("Mappen saknas eller är inte ansluten (den är tom men dess backup "
-                                         "innehåller filer) och speglades inte: ") +
-                          platform::withoutTrailingSeparator(source));
-            view.runLog(QStringLiteral("Inget raderades i: ") + folders[size_t(j)].path);
+            say([this, source, at = folders[size_t(j)].path] {
+                m.reportError(
+                    QStringLiteral("Mappen saknas eller är inte ansluten (den är tom men dess backup "
+                                   "innehåller filer) och speglades inte: ") +
+                    platform::withoutTrailingSeparator(source));
+                view.runLog(QStringLiteral("Inget raderades i: ") + at);
+            });
         }
     }
     return emptied[size_t(j)] == 1;
@@ -509,14 +655,8 @@ void Mirror::Pass::handleFolder(int i) {
     }
     // The folder itself, or for a link the folder it stands in.
     const OwnTree::Folder& here = open.back().second;
-    Presence there = Presence::Unknown;
-    const QString source = sourceOf(folder, there);
-    // A copy of the backup folder or the version folder is no copy of the source.
-    if (there == Presence::Present && i != 0 &&
-        isRunOwnFolder(source, job.mainFolders, job.backupFolder, job.versionFolder))
-        there = Presence::Absent;
-    if (there == Presence::Unknown)
-        platform::throwError(70);
+    QString source;
+    const Presence there = folderSource(i, source);
     if (scanned.link) {
         if (there == Presence::Absent && !holdsKept(folder) && !heldAbove(i))
             removeLink(i, here);
@@ -531,10 +671,52 @@ void Mirror::Pass::handleFolder(int i) {
     showProgress(i, 0);
 }
 
+Presence Mirror::Pass::folderSource(int i, QString& source) const {
+    Presence there = Presence::Unknown;
+    source = sourceOf(folders[size_t(i)].path, there);
+    // A copy of the backup folder or the version folder is no copy of the source.
+    if (there == Presence::Present && i != 0 &&
+        isRunOwnFolder(source, job.mainFolders, job.backupFolder, job.versionFolder))
+        there = Presence::Absent;
+    if (there == Presence::Unknown)
+        platform::throwError(70);
+    return there;
+}
+
+bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entry& f) {
+    if (src.folder != i || src.path != source) {
+        src.names.reset();
+        src.opened.emplace(source);
+        src.folder = i;
+        src.path = source;
+    }
+    currentPath = slash(source) + f.name;
+    bool isFolder = false;
+    Presence sf = src.opened->of(f.name, isFolder);
+    if (sf == Presence::Unknown)
+        platform::throwError(70);
+    // A file whose source became a folder is a leftover like a file that is gone.
+    if (sf == Presence::Present && isFolder)
+        sf = Presence::Absent;
+    if (sf == Presence::Absent && folds) {
+        if (!src.names)
+            src.names.emplace(source);
+        const QString other = src.names->otherSpelling(f.name);
+        if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
+            sf = Presence::Present;
+    }
+    return sf == Presence::Absent;
+}
+
 void Mirror::Pass::removeLink(int i, const OwnTree::Folder& here) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     bool done = false;
+    if (planning) {
+        plan.push_back({Planned::What::Link, i, {}});
+        ++plannedFolders;
+        return;
+    }
     if (simulate) {
         m.leftovers << slash(folder);
         done = true;
@@ -574,9 +756,8 @@ void Mirror::Pass::compareFiles(int i, const OwnTree::Folder& here, const QStrin
                                }),
                 files.end());
     OwnTree::sortByName(files);
-    if (m.quiet_)
-        m.seenFiles_ += long(files.size());
-    std::optional<platform::FolderLookup> sourceNames; // read at the first file gone
+    if (planning)
+        seenFiles += long(files.size());
     bool sourceHolds = false;
     const double n = double(files.size());
     for (size_t j = 0; j < files.size(); ++j) {
@@ -587,38 +768,32 @@ void Mirror::Pass::compareFiles(int i, const OwnTree::Folder& here, const QStrin
             cancelledNow = true;
             return;
         }
-        currentPath = slash(source) + f.name;
-        Presence sf = platform::presenceNoFollow(currentPath);
-        if (sf == Presence::Unknown)
-            platform::throwError(70);
-        // A file whose source became a folder is a leftover like a file that is gone.
-        if (sf == Presence::Present && platform::folderExists(currentPath))
-            sf = Presence::Absent;
-        if (sf == Presence::Absent && folds) {
-            if (!sourceNames)
-                sourceNames.emplace(source);
-            const QString other = sourceNames->otherSpelling(f.name);
-            if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
-                sf = Presence::Present;
-        }
-        if (sf == Presence::Absent && ownLeftover(f)) {
-            if (!simulate)
+        bool gone = sourceLacks(i, source, f);
+        if (gone && ownLeftover(f)) {
+            if (planning)
+                plan.push_back({Planned::What::Leftover, i, f});
+            else if (!simulate)
                 removeQuietly(tree, here, f, slash(folder) + f.name);
             continue;
         }
         // A file of the source seen here already tells it is not a bare mount point.
-        if (sf == Presence::Present && !f.name.startsWith(QLatin1Char('.')))
+        if (!gone && !f.name.startsWith(QLatin1Char('.')))
             sourceHolds = true;
-        if (sf == Presence::Absent && !sourceHolds && heldAt(i, source))
-            sf = Presence::Present;
-        if (sf == Presence::Absent && !removeFile(here, f, folder))
+        if (gone && !sourceHolds && heldAt(i, source))
+            gone = false;
+        if (gone && !removeFile(i, here, f))
             continue;
         showProgress(i, (j + 1) / n);
     }
 }
 
-bool Mirror::Pass::removeFile(const OwnTree::Folder& here, const OwnTree::Entry& f, const QString& folder) {
-    const QString target = slash(folder) + f.name;
+bool Mirror::Pass::removeFile(int i, const OwnTree::Folder& here, const OwnTree::Entry& f) {
+    if (planning) {
+        plan.push_back({Planned::What::File, i, f});
+        ++plannedFiles;
+        return true;
+    }
+    const QString target = slash(folders[size_t(i)].path) + f.name;
     currentPath = target;
     qint64 bytes = 0;
     if (simulate) {
@@ -660,16 +835,24 @@ void Mirror::Pass::removeFolder(int i, const OwnTree::Folder& here) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     bool done = true;
-    if (!simulate)
+    if (!simulate && !planning)
         removeOwnLeftovers(tree, here, folder);
-    if (simulate || toTrash) {
+    if (simulate || toTrash || planning) {
         long fileCount = 0;
         double mb = 0;
         for (const OwnTree::Entry& e : tree.entries(here)) {
             if (!fileLike(e) || ownLeftover(e) || (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)))
                 continue;
             ++fileCount;
-            mb += double(std::max<qint64>(tree.sizeIn(here, e.raw), 0)) / 1000.0 / 1000.0;
+            if (!planning)
+                mb += double(std::max<qint64>(tree.sizeIn(here, e.raw), 0)) / 1000.0 / 1000.0;
+        }
+        if (planning) {
+            plan.push_back({Planned::What::Folder, i, {}});
+            ++plannedFolders;
+            plannedFiles += fileCount;
+            seenFiles += fileCount;
+            return;
         }
         if (simulate) {
             m.leftovers << slash(folder);
@@ -682,8 +865,6 @@ void Mirror::Pass::removeFolder(int i, const OwnTree::Folder& here) {
                 done = false;
             }
         }
-        if (m.quiet_)
-            m.seenFiles_ += fileCount;
         if (done) {
             m.raderade_mappfiler += fileCount;
             m.raderade_filer_jobb += fileCount;
