@@ -254,12 +254,14 @@ struct Mirror::Pass {
     bool planning = false;
     std::vector<Planned> plan;
     std::vector<std::function<void()>> said;
-    // The source folder whose files are looked at, opened once for them.
+    bool acting = false;
+    // The source folder whose files are looked at: its names read once while planning (each entry
+    // is read again as it is deleted), opened once for the looks that delete.
     struct SourceFolder {
         int folder = -1;
         QString path;
+        std::optional<platform::FolderLookup> names;
         std::optional<platform::PresenceIn> opened;
-        std::optional<platform::FolderLookup> names; // read at the first file gone, where case folds
     } src;
     // The folders from the root down to the one handled, open. Each folder is handled before the
     // folder it lies in, so each is opened once.
@@ -349,8 +351,8 @@ void Mirror::Pass::say(std::function<void()> what) {
 
 bool Mirror::Pass::act() {
     planning = false;
+    acting = true;
     // What the plan read of the source is read again.
-    src.opened.reset();
     src.names.reset();
     src.folder = -1;
     const std::vector<Planned> steps = std::move(plan);
@@ -686,15 +688,27 @@ Presence Mirror::Pass::folderSource(int i, QString& source) const {
 bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entry& f) {
     if (src.folder != i || src.path != source) {
         src.names.reset();
-        src.opened.emplace(source);
+        src.opened.reset();
+        if (acting)
+            src.opened.emplace(source);
+        else
+            src.names.emplace(source);
         src.folder = i;
         src.path = source;
     }
-    currentPath = slash(source) + f.name;
+    // No path is made per file: only an error names it.
     bool isFolder = false;
-    Presence sf = src.opened->of(f.name, isFolder);
-    if (sf == Presence::Unknown)
+    Presence sf = Presence::Unknown;
+    if (acting)
+        sf = src.opened->of(f.name, isFolder);
+    else if (platform::faultFor(src.path, f.name)) // a fault of its own (tests)
+        sf = platform::presenceNoFollow(src.path + f.name);
+    else
+        sf = src.names->presenceOf(f.name, isFolder);
+    if (sf == Presence::Unknown) {
+        currentPath = src.path + f.name;
         platform::throwError(70);
+    }
     // A file whose source became a folder is a leftover like a file that is gone.
     if (sf == Presence::Present && isFolder)
         sf = Presence::Absent;
@@ -755,36 +769,35 @@ void Mirror::Pass::compareFiles(int i, const OwnTree::Folder& here, const QStrin
                                           backuprecord::isRecordName(e.name);
                                }),
                 files.end());
-    OwnTree::sortByName(files);
     if (planning)
         seenFiles += long(files.size());
-    bool sourceHolds = false;
+    // The files are looked at as the folder gives them; what goes, goes in name order.
+    std::vector<OwnTree::Entry> gone;
+    bool sourceHolds = false; // a file of the source tells it is not a bare mount point
     const double n = double(files.size());
     for (size_t j = 0; j < files.size(); ++j) {
-        const OwnTree::Entry& f = files[j];
+        OwnTree::Entry& f = files[j];
         view.setCurrentName(f.name);
         view.yield();
         if (view.cancelled()) {
             cancelledNow = true;
             return;
         }
-        bool gone = sourceLacks(i, source, f);
-        if (gone && ownLeftover(f)) {
+        if (!sourceLacks(i, source, f)) {
+            sourceHolds = sourceHolds || !f.name.startsWith(QLatin1Char('.'));
+        } else if (ownLeftover(f)) {
             if (planning)
-                plan.push_back({Planned::What::Leftover, i, f});
-            else if (!simulate)
-                removeQuietly(tree, here, f, slash(folder) + f.name);
-            continue;
+                plan.push_back({Planned::What::Leftover, i, std::move(f)});
+        } else {
+            gone.push_back(std::move(f));
         }
-        // A file of the source seen here already tells it is not a bare mount point.
-        if (!gone && !f.name.startsWith(QLatin1Char('.')))
-            sourceHolds = true;
-        if (gone && !sourceHolds && heldAt(i, source))
-            gone = false;
-        if (gone && !removeFile(i, here, f))
-            continue;
         showProgress(i, (j + 1) / n);
     }
+    if (gone.empty() || (!sourceHolds && heldAt(i, source)))
+        return;
+    OwnTree::sortByName(gone);
+    for (const OwnTree::Entry& f : gone)
+        removeFile(i, here, f);
 }
 
 bool Mirror::Pass::removeFile(int i, const OwnTree::Folder& here, const OwnTree::Entry& f) {
