@@ -459,11 +459,10 @@ FolderLookup::Kind lookIn(int folderFd, const QString& name, FileEntry& out) {
     return FolderLookup::Kind::File;
 }
 
-Presence FolderLookup::presenceOf(const QString& name, bool& isFolder) const {
+Presence FolderLookup::presenceOf(const QByteArray& raw, bool& isFolder) const {
     isFolder = false;
     if (error_)
         return Presence::Unknown;
-    const QByteArray raw = enc(name);
     const Name* e = entry(raw);
     if (!e)
         return Presence::Absent;

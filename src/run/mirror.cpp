@@ -9,6 +9,7 @@
 #include "platform/presence.h"
 #include "platform/vb.h"
 #include "run/backup_record.h"
+#include "run/own_folders.h"
 
 #include <algorithm>
 #include <optional>
@@ -245,6 +246,8 @@ struct Mirror::Pass {
     const bool toTrash;
     const QString mark;
     const QString fileGone, folderGone;
+    const JobFiles::Job typed; // read once for the pass: asked for every folder
+    RunOwnFolders& own;
     const QString root;
     const QString top; // the source folder the root mirrors
     QString currentFolder, currentPath;
@@ -284,7 +287,8 @@ Mirror::Pass::Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, co
                         : QStringLiteral("- Raderad fil för spegling: ")),
       folderGone(simulate ? QStringLiteral("- Mapp som skulle raderas vid spegling: ")
                           : QStringLiteral("- Raderad mapp för spegling: ")),
-      root(platform::withoutTrailingSeparator(targetRoot)), top(sourceFolderFor(job, root)) {}
+      typed(job.typed()), own(RunOwnFolders::of(job.mainFolders, job.backupFolder, job.versionFolder)),
+      root(platform::withoutTrailingSeparator(targetRoot)), top(typed.sourceOf(root)) {}
 
 void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main, const QString& targetRoot,
                   bool simulate, bool toTrash) {
@@ -558,7 +562,7 @@ QString Mirror::Pass::sameButForCase(const QString& source) const {
 }
 
 QString Mirror::Pass::sourceOf(const QString& targetFolder, Presence& there) const {
-    const QString source = sourceFolderFor(job, targetFolder);
+    const QString source = typed.sourceOf(targetFolder);
     there = platform::presence(source);
     if (there == Presence::Absent && folds) {
         const QString same = sameButForCase(source);
@@ -677,8 +681,7 @@ Presence Mirror::Pass::folderSource(int i, QString& source) const {
     Presence there = Presence::Unknown;
     source = sourceOf(folders[size_t(i)].path, there);
     // A copy of the backup folder or the version folder is no copy of the source.
-    if (there == Presence::Present && i != 0 &&
-        isRunOwnFolder(source, job.mainFolders, job.backupFolder, job.versionFolder))
+    if (there == Presence::Present && i != 0 && own.contains(source))
         there = Presence::Absent;
     if (there == Presence::Unknown)
         platform::throwError(70);
@@ -704,7 +707,7 @@ bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entr
     else if (platform::faultFor(src.path, f.name)) // a fault of its own (tests)
         sf = platform::presenceNoFollow(src.path + f.name);
     else
-        sf = src.names->presenceOf(f.name, isFolder);
+        sf = src.names->presenceOf(f.raw, isFolder); // the copy's name is the source's
     if (sf == Presence::Unknown) {
         currentPath = src.path + f.name;
         platform::throwError(70);
