@@ -1,35 +1,28 @@
 #include "editor/folder_scan.h"
 
 #include "core/module1.h"
-#include "platform/dir_entries.h"
 #include "platform/errors.h"
 #include "platform/events.h"
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "platform/walk_guard.h"
+#include "platform/tree_walk.h"
 
 #include <QElapsedTimer>
-#include <algorithm>
-#include <vector>
 
 namespace {
 
-class Walker {
+// The scan as a visitor of the one walk: system folders left out, folders counted, and a yield to
+// the event loop at most every 20 ms.
+class ScanVisitor : public platform::TreeWalk::Visitor {
   public:
-    Walker(const FolderScan::Options& o, const QString& start)
-        : opt_(o), guard_({start}, o.leaveOut), device_(platform::placeFolder(start)),
-          base_(platform::withTrailingSeparator(start).size()) {}
+    explicit ScanVisitor(const FolderScan::Options& o) : opt_(o) {}
 
     int count = 0;
 
-    void list(const QString& path) {
-        ++count;
-        if (opt_.found)
-            opt_.found(path, count);
-    }
+    bool cancelled() override { return opt_.cancelled && opt_.cancelled(); }
 
     // The first yield comes at once, so a request made just before the scan is seen at its start.
-    void yield() {
+    void between() override {
         if (clock_.isValid() && clock_.elapsed() < 20)
             return;
         if (opt_.progress)
@@ -38,141 +31,28 @@ class Walker {
         clock_.start();
     }
 
-    void start(const QString& folder) {
-        const platform::WalkFolder opened(folder, &handles_);
-        enter(folder, opened, opened.id(), false, nullptr);
+    bool take(const QString& name, const QString& path) override {
+        return !(FolderScan::isSystemFolderName(name) && FolderScan::isSystemFolder(path));
     }
 
-  private:
-    using Verdict = platform::WalkGuard::Verdict;
-    using Entries = std::vector<platform::WalkFolder::Entry>;
-
-    // Reads the folders of `opened`, and what a count of its files needs when one is asked for.
-    Entries read(const platform::WalkFolder& opened, platform::UnreadableEntries* failed,
-                 platform::FolderFiles* files) const {
-        if (!files)
-            return opened.folders(failed);
-        Entries entries = opened.folders(failed, &opt_.filePattern, &files->files);
-        files->pattern = opt_.filePattern;
-        files->ownInode = opened.ownInode();
-        for (const platform::WalkFolder::Entry& e : entries)
-            if (e.isLink)
-                files->links.emplace_back(e.name, e.target);
-        return entries;
+    void found(const QString& path) override {
+        ++count;
+        if (opt_.found)
+            opt_.found(path, count);
     }
 
-    void tellRead(const QString& path, platform::FolderFiles& files, const platform::FolderId& id) const {
-        files.id = id;
+    void read(const QString& path, platform::FolderFiles&& files) override {
         opt_.read(path, std::move(files));
     }
 
-    // Walks `folder`, opened as `opened`, whose identity `id` is on the path while it is walked.
-    // `behindLink`: the way to it from the start folder passes through a link. `entries`: its
-    // entries, when they were read already.
-    void enter(const QString& folder, const platform::WalkFolder& opened, const platform::FolderId& id,
-               bool behindLink, const Entries* entries) {
-        const bool known = id != platform::FolderId{};
-        if (known)
-            onPath_.push_back(id);
-        walk(folder, opened, id, behindLink, entries);
-        if (known)
-            onPath_.pop_back();
-    }
-
-    void unreadable(const QString& path, const platform::RunError& e) {
+    void unreadable(const QString& path, const platform::RunError& e) override {
         if (opt_.unreadable)
             opt_.unreadable(path, e);
     }
 
-    bool onPath(const platform::FolderId& id) const {
-        return std::find(onPath_.begin(), onPath_.end(), id) != onPath_.end();
-    }
-
-    void walk(const QString& folder, const platform::WalkFolder& opened, const platform::FolderId& id,
-              bool behindLink, const Entries* read) {
-        if (opt_.cancelled && opt_.cancelled())
-            return;
-        Entries listed;
-        const QString base = platform::withTrailingSeparator(folder);
-        if (!read) {
-            platform::UnreadableEntries failed;
-            platform::FolderFiles files;
-            try {
-                // The folder's entry types tell its folders and links: no status is read but a link's.
-                listed = this->read(opened, &failed, counting() ? &files : nullptr);
-                if (counting())
-                    tellRead(folder, files, id);
-            } catch (const platform::RunError& e) {
-                // Gone since its parent was listed, or a name that is no text (said where it is
-                // met as such): nothing there to read.
-                if (!platform::leadsNowhere(opened.error()))
-                    unreadable(folder, e);
-                return; // what lies below it is not known
-            }
-            for (const platform::UnreadableEntry& u : failed)
-                unreadable(base + u.name, platform::runErrorFromErrno(u.error));
-        }
-        for (const platform::WalkFolder::Entry& e : read ? *read : listed) {
-            yield();
-            const QString child = base + e.name;
-            if (FolderScan::isSystemFolderName(e.name) && FolderScan::isSystemFolder(child))
-                continue;
-            if (e.isLink) {
-                if (!opt_.followLinks)
-                    continue;
-                if (guard_.link(child, e.target) != Verdict::Walk)
-                    continue; // a loop: never followed
-                list(child);
-                if (!opt_.subfolders || onPath(e.target))
-                    continue; // a link back to a folder being walked
-                const platform::WalkFolder sub(opened, e.name, child);
-                enter(child, sub, e.target, true, nullptr);
-                continue;
-            }
-            // A folder is known by its identity, so a second name for the backup folder (or a
-            // mount of a folder above the start) is seen for what it is. Where the file system
-            // allows, its own listing, read to walk it, tells it; else its handle does.
-            const platform::WalkFolder sub(opened, e.name, child);
-            Entries entries;
-            bool entriesRead = false;
-            platform::FolderId id;
-            platform::FolderFiles files;
-            if (opt_.subfolders && !behindLink && sub.isOpen() &&
-                device_.covers(QStringView(child).mid(base_))) {
-                platform::UnreadableEntries failed;
-                try {
-                    entries = this->read(sub, &failed, counting() ? &files : nullptr);
-                    entriesRead = true;
-                    if (sub.ownInode() != 0)
-                        id = platform::FolderId{device_.device(), sub.ownInode()};
-                } catch (const platform::RunError&) {
-                    // walked below, where it is reported
-                }
-                const QString childBase = child + QLatin1Char('/');
-                for (const platform::UnreadableEntry& u : failed)
-                    unreadable(childBase + u.name, platform::runErrorFromErrno(u.error));
-            }
-            if (id == platform::FolderId{})
-                id = sub.id();
-            if (id != platform::FolderId{} && guard_.plain(id) != Verdict::Walk)
-                continue;
-            list(child);
-            if (entriesRead && counting())
-                tellRead(child, files, id);
-            if (opt_.subfolders && !(id != platform::FolderId{} && onPath(id)))
-                enter(child, sub, id, behindLink, entriesRead ? &entries : nullptr);
-        }
-    }
-
-    bool counting() const { return opt_.read && !opt_.filePattern.isEmpty(); }
-
+  private:
     const FolderScan::Options& opt_;
-    const platform::WalkGuard guard_;
-    const platform::SameDevice device_;
-    const qsizetype base_; // where a folder's pieces below the start folder begin
     QElapsedTimer clock_;
-    platform::WalkHandles handles_;
-    std::vector<platform::FolderId> onPath_; // the folders being walked, the start folder first
 };
 
 } // namespace
@@ -198,14 +78,18 @@ bool FolderScan::isSystemFolderName(const QString& name) {
 int FolderScan::run(const QString& start, const Options& options) {
     if (start.isEmpty() || !platform::folderExists(start))
         return 0;
-    Walker w(options, start);
-    w.list(start);
+    platform::TreeWalk::Options walk;
+    walk.subfolders = options.subfolders;
+    walk.followLinks = options.followLinks;
+    walk.leaveOut = options.leaveOut;
+    if (options.read)
+        walk.filePattern = options.filePattern;
+    ScanVisitor visitor(options);
     // Nothing below a system folder is listed, so it is not walked at all.
-    if (!isSystemFolder(start))
-        w.start(start);
+    platform::TreeWalk(start, walk).run(visitor, !isSystemFolder(start));
     if (options.progress)
-        options.progress(w.count);
-    return w.count;
+        options.progress(visitor.count);
+    return visitor.count;
 }
 
 QStringList FolderScan::list(const QString& start, bool subfolders, const std::function<bool()>& cancelled) {
@@ -221,7 +105,8 @@ QStringList FolderScan::list(const QString& start, bool subfolders, const std::f
 bool starta_sökning_mappsync(
     const QString& mapp1, const QString& mapp2, QStringList& List1, QStringList& List2,
     const std::function<bool()>& cancelled, const std::function<void(int pass, int count)>& showCount,
-    const std::function<void(int pass, const QString& path, const platform::RunError& error)>& unreadable) {
+    const std::function<void(int pass, const QString& path, const platform::RunError& error)>& unreadable,
+    const QString& filePattern, const std::function<void(const QString& path, long files)>& filesRead) {
     if (cancelled && cancelled())
         return false;
     List1.clear();
@@ -245,6 +130,12 @@ bool starta_sökning_mappsync(
                 o.unreadable = [&unreadable, pass](const QString& p, const platform::RunError& e) {
                     unreadable(pass, p, e);
                 };
+            if (filesRead) {
+                o.filePattern = filePattern;
+                o.read = [&filesRead](const QString& p, platform::FolderFiles&& seen) {
+                    filesRead(p, seen.files);
+                };
+            }
             FolderScan::run(folders[pass - 1], o);
         }
     } catch (const platform::RunError& e) {

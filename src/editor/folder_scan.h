@@ -71,8 +71,12 @@ class FolderScan {
 // reporter ("Ett fel uppstod.", place "Mappsynkronisering, starta sökning"); folders found
 // before the error stay in the lists.
 // `unreadable(pass, path, error)` hears of every folder a pass could not read (FolderScan's).
+// With `filePattern`, `filesRead(path, files)` hears of each listed folder whose entries were read
+// how many files countFiles(path, filePattern) counts, taken from the same reading.
 bool starta_sökning_mappsync(const QString& mapp1, const QString& mapp2, QStringList& List1,
                              QStringList& List2, const std::function<bool()>& cancelled,
                              const std::function<void(int pass, int count)>& showCount = {},
                              const std::function<void(int pass, const QString& path,
-                                                      const platform::RunError& error)>& unreadable = {});
+                                                      const platform::RunError& error)>& unreadable = {},
+                             const QString& filePattern = {},
+                             const std::function<void(const QString& path, long files)>& filesRead = {});

@@ -48,6 +48,7 @@ void SyncEngine::resetRun() {
     filtotal = 1;
     List1.clear();
     List2.clear();
+    scannedFiles_.clear();
     List3.clear();
     List4.clear();
     File1.clear();
@@ -144,6 +145,7 @@ void SyncEngine::kolla_om_mapparna_finns() {
 }
 
 void SyncEngine::ladda_mappar_sync() {
+    scannedFiles_.clear();
     if (request.mapp1.isEmpty() || request.mapp2.isEmpty())
         return;
     for (const QString& folder : {request.mapp1, request.mapp2}) {
@@ -167,6 +169,10 @@ void SyncEngine::ladda_mappar_sync() {
             const QString& from = pass == 1 ? request.mapp1 : request.mapp2;
             const QString& to = pass == 1 ? request.mapp2 : request.mapp1;
             unreadableFolder(e, path, synclogic::pairTarget(path, from, to));
+        },
+        request.pattern,
+        [this](const QString& path, long files) {
+            scannedFiles_.insert(platform::withTrailingSeparator(path), files);
         });
     // Only a side the run copies from is its concern: a name on the other side is left alone.
     passOverRefusedFolders(List1, request.mapp1, request.mapp2, request.från1);
@@ -254,6 +260,12 @@ void SyncEngine::räknaallasyncfiler() {
             view_.yield();
             if (pair.linked)
                 continue;
+            // The scan's reading of the folder told its files; one it could not read is tried again.
+            const auto read = scannedFiles_.constFind(pair.source);
+            if (read != scannedFiles_.constEnd()) {
+                total += *read;
+                continue;
+            }
             try {
                 total += platform::countFiles(pair.source, request.pattern);
             } catch (const RunError&) {
@@ -261,6 +273,7 @@ void SyncEngine::räknaallasyncfiler() {
             }
         }
     }
+    scannedFiles_.clear();
     if (total > 0)
         view_.windowLog(QLatin1Char(' ') + platform::fileCount(total) + QStringLiteral(" hittades."));
     else

@@ -6,6 +6,7 @@
 #include "platform/own_tree.h"
 #include "run/run_log.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -109,7 +110,8 @@ class SyncEngine {
     platform::RootedCursor targetFolders_{platform::TreeCursor::Links::Refuse};
     // The folder the copies of the pair dealt with go into: written through its handle only.
     std::shared_ptr<const platform::OwnTree::Folder> into_;
-    QSet<QString> recordsNotSaved_; // said once per run
+    QSet<QString> recordsNotSaved_;     // said once per run
+    QHash<QString, long> scannedFiles_; // by folder (with a trailing '/'): its files, as the scan read them
     int intoFd() const { return into_ ? into_->fd() : -1; }
     // Folders whose names are not text leave the list; on a side the run copies from
     // (`copiedFrom`) each one is an error of the run.

@@ -260,9 +260,7 @@ OwnTree::Step OwnTree::open(const QString& path, Folder& out, int* error, QStrin
         }
         current = std::move(next);
     }
-    out.fd_ = std::move(current);
-    out.path_ = withoutTrailingSeparator(path);
-    out.id_ = id;
+    out = Folder(std::move(current), withoutTrailingSeparator(path), id);
     return Step::Ok;
 }
 
@@ -273,9 +271,7 @@ OwnTree::Step OwnTree::openIn(const Folder& parent, const QByteArray& raw, const
     const Step s = openChild(parent.fd(), raw, path, fd, error, &id);
     if (s != Step::Ok)
         return s;
-    out.fd_ = std::move(fd);
-    out.path_ = path;
-    out.id_ = id;
+    out = Folder(std::move(fd), path, id);
     return Step::Ok;
 }
 
@@ -317,63 +313,16 @@ void OwnTree::sortByName(std::vector<Entry>& entries) {
     sortEntries(entries);
 }
 
-// The folders a walk inside one folder has entered, each inside the one before. Only the nearest
-// few hold a handle: one let go is opened again, piece by piece from the nearest held above it,
-// when the walk comes back to it, so a tree deeper than the limit of open files is walked whole.
-struct OwnTree::Descent {
-    int base = -1; // the folder the walk starts in, held by the caller
-    struct Level {
-        QByteArray name;
-        QString path;
-        Fd fd;
-    };
-    std::vector<Level> levels;
-    size_t held = folderHandlesToHold();
-};
-
-int OwnTree::deepest(Descent& d) const {
-    if (d.levels.empty())
-        return d.base;
-    const size_t last = d.levels.size() - 1;
-    if (d.levels[last].fd.fd >= 0)
-        return d.levels[last].fd.fd;
-    size_t from = last;
-    while (from > 0 && d.levels[from - 1].fd.fd < 0)
-        --from;
-    // Each from the one above; the nearest few are kept for the levels the walk comes back to next.
-    int at = from == 0 ? d.base : d.levels[from - 1].fd.fd;
-    for (size_t k = from; k <= last; ++k) {
-        Fd next;
-        int error = 0;
-        if (openChild(at, d.levels[k].name, d.levels[k].path, next, &error) != Step::Ok) {
-            errno = error ? error : ESTALE; // no longer the folder entered
-            return -1;
-        }
-        d.levels[k].fd = std::move(next);
-        at = d.levels[k].fd.fd;
-        if (k > from && k - 1 + d.held / 2 < d.levels.size())
-            d.levels[k - 1].fd = Fd();
-    }
-    return at;
-}
-
-void OwnTree::enter(Descent& d, const QByteArray& name, const QString& path, Fd fd) const {
-    d.levels.push_back({name, path, std::move(fd)});
-    if (d.levels.size() > d.held)
-        d.levels[d.levels.size() - 1 - d.held].fd = Fd();
-}
-
 bool OwnTree::removeAt(int parent, const QByteArray& name, const QString& path,
                        const Removal& removal) const {
-    Descent d;
-    d.base = parent;
+    FolderChain d(*this, parent, parentPath(path));
     return removeBelow(d, name, path, removal);
 }
 
-bool OwnTree::removeBelow(Descent& d, const QByteArray& name, const QString& path,
+bool OwnTree::removeBelow(FolderChain& d, const QByteArray& name, const QString& path,
                           const Removal& removal) const {
     checkFault(path);
-    const int parent = deepest(d);
+    const int parent = d.handle();
     if (parent < 0)
         throwErrno(errno);
     struct stat st {};
@@ -393,8 +342,9 @@ bool OwnTree::removeBelow(Descent& d, const QByteArray& name, const QString& pat
         return true;
     }
     Fd folder;
+    FolderId id;
     int error = 0;
-    switch (openChild(parent, name, path, folder, &error)) {
+    switch (openChild(parent, name, path, folder, &error, &id)) {
     case Step::Ok:
         break;
     case Step::Missing:
@@ -414,21 +364,21 @@ bool OwnTree::removeBelow(Descent& d, const QByteArray& name, const QString& pat
         readOpenFolder(folder.fd, [&](int, unsigned char, const char* n) { children.emplace_back(n); });
     if (err != 0)
         throwErrno(err);
-    enter(d, name, path, std::move(folder));
+    d.enter(name, std::make_shared<const ChainFolder>(std::move(folder), path, id));
     bool whole = true;
     for (const QByteArray& c : children) {
         if (removal.cancelled && removal.cancelled()) {
-            d.levels.pop_back();
+            d.leave();
             return false;
         }
         bool refused = false;
         whole =
             removeBelow(d, c, path + QLatin1Char('/') + decodeName(c.constData(), refused), removal) && whole;
     }
-    d.levels.pop_back();
+    d.leave();
     if (!whole)
         return false;
-    const int above = deepest(d);
+    const int above = d.handle();
     if (above < 0)
         throwErrno(errno);
     if (::unlinkat(above, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
@@ -470,14 +420,13 @@ bool OwnTree::removeIn(const Folder& parent, const QByteArray& raw, const QStrin
 
 OwnTree::Step OwnTree::checkIn(int folder, const QString& path,
                                const std::function<void(const QString&)>& otherMount) const {
-    Descent d;
-    d.base = folder;
+    FolderChain d(*this, folder, path);
     return checkBelow(d, path, otherMount);
 }
 
-OwnTree::Step OwnTree::checkBelow(Descent& d, const QString& path,
+OwnTree::Step OwnTree::checkBelow(FolderChain& d, const QString& path,
                                   const std::function<void(const QString&)>& otherMount) const {
-    const int folder = deepest(d);
+    const int folder = d.handle();
     if (folder < 0)
         return Step::Failed;
     std::vector<QByteArray> subfolders;
@@ -491,19 +440,20 @@ OwnTree::Step OwnTree::checkBelow(Descent& d, const QString& path,
     for (const QByteArray& s : subfolders) {
         bool refused = false;
         const QString sub = path + QLatin1Char('/') + decodeName(s.constData(), refused);
-        const int here = deepest(d);
+        const int here = d.handle();
         if (here < 0)
             return result == Step::Ok ? Step::Failed : result;
         Fd child;
-        const Step step = openChild(here, s, sub, child, nullptr);
+        FolderId id;
+        const Step step = openChild(here, s, sub, child, nullptr, &id);
         if (step == Step::OtherMount) {
             if (otherMount)
                 otherMount(sub);
             result = Step::OtherMount;
         } else if (step == Step::Ok) {
-            enter(d, s, sub, std::move(child));
+            d.enter(s, std::make_shared<const ChainFolder>(std::move(child), sub, id));
             const Step inner = checkBelow(d, sub, otherMount);
-            d.levels.pop_back();
+            d.leave();
             if (inner != Step::Ok && result == Step::Ok)
                 result = inner;
         } else if (step == Step::Failed && result == Step::Ok) {
@@ -554,50 +504,46 @@ std::shared_ptr<const OwnTree::Folder> TreeCursor::open(const QString& path, boo
         return nullptr;
     }
     const QString wanted = withoutTrailingSeparator(path);
-    // The deepest folder held that `path` is or lies in; the ones below it are let go.
-    qsizetype held = qsizetype(chain_.size());
-    while (held > 0 && !isSameOrBelow(wanted, chain_[size_t(held - 1)]->path()))
-        --held;
-    chain_.resize(size_t(held));
-    if (held == 0)
-        base_ = 0;
-    int current = held > 0 ? chain_.back()->fd() : tree_.root_.fd;
-    QString at = held > 0 ? chain_.back()->path() : tree_.rootPath_;
+    // The folders entered that `path` is or lies in stay entered; the others are left.
+    chain_.keep(chain_.sharedWith(wanted));
     if (pieces->isEmpty()) {
-        auto root = std::make_shared<OwnTree::Folder>();
-        root->fd_ = Fd(::fcntl(tree_.root_.fd, F_DUPFD_CLOEXEC, 0));
-        if (root->fd_.fd < 0) {
+        auto root = std::make_shared<OwnTree::Folder>(Fd(::fcntl(tree_.root_.fd, F_DUPFD_CLOEXEC, 0)),
+                                                      tree_.rootPath_, tree_.id_);
+        if (root->fd() < 0) {
             if (error)
                 *error = errno;
             return nullptr;
         }
-        root->path_ = tree_.rootPath_;
-        root->id_ = tree_.id_;
         step = Step::Ok;
         return root;
     }
     // Mostly in one call: what it refuses (a link, another mount, a piece missing) goes piece by
     // piece, which tells why and makes what is missing.
-    const qsizetype first = held > 0 ? base_ + held : 0;
-    if (const int fd =
-            first < pieces->size() ? openBeneath(current, QStringList(pieces->mid(first)).join(u'/')) : -1;
-        fd >= 0) {
-        auto folder = std::make_shared<OwnTree::Folder>();
-        folder->fd_ = Fd(fd);
-        folder->path_ = wanted;
-        step = Step::Ok;
-        return folder;
+    const qsizetype first = qsizetype(chain_.depth());
+    if (first < pieces->size()) {
+        const int from = chain_.handle();
+        if (const int fd = from >= 0 ? openBeneath(from, QStringList(pieces->mid(first)).join(u'/')) : -1;
+            fd >= 0) {
+            step = Step::Ok;
+            return std::make_shared<OwnTree::Folder>(Fd(fd), wanted, FolderId{});
+        }
     }
     for (qsizetype k = first; k < pieces->size(); ++k) {
         const QString& piece = pieces->at(k);
         const QByteArray name = QFile::encodeName(piece);
-        at = joinPath(at, piece);
-        auto folder = std::make_shared<OwnTree::Folder>();
+        const QString at = joinPath(chain_.path(chain_.depth()), piece);
         Step s = Step::Failed;
         for (int tries = 0;; ++tries) {
-            s = tree_.openChild(current, name, at, folder->fd_, error, &folder->id_);
+            s = chain_.enter(name, at, error);
             if (!make || tries == 3 || (s != Step::Missing && (s != Step::Link || links_ != Links::Replace)))
                 break;
+            const int current = chain_.handle();
+            if (current < 0) {
+                if (error)
+                    *error = errno;
+                s = Step::Failed;
+                break;
+            }
             // A link is no folder of the backup: what it leads to is the user's, so it goes as a link.
             if (s == Step::Link && ::unlinkat(current, name.constData(), 0) != 0 && errno != ENOENT)
                 break;
@@ -614,19 +560,15 @@ std::shared_ptr<const OwnTree::Folder> TreeCursor::open(const QString& path, boo
                 *stoppedAt = at;
             return nullptr;
         }
-        folder->path_ = at;
-        current = folder->fd();
-        chain_.push_back(std::move(folder));
-        // A deep tree holds only the handles nearest to where the walk is, on the way down too:
-        // a folder a thousand levels deep made first would otherwise hold one per level.
-        if (chain_.size() > held_) {
-            const size_t drop = chain_.size() - held_ / 2;
-            chain_.erase(chain_.begin(), chain_.begin() + qsizetype(drop));
-            base_ += qsizetype(drop);
-        }
+    }
+    std::shared_ptr<const OwnTree::Folder> folder = chain_.folder();
+    if (!folder) {
+        if (error)
+            *error = errno;
+        return nullptr;
     }
     step = Step::Ok;
-    return chain_.back();
+    return folder;
 }
 
 std::shared_ptr<const OwnTree::Folder> RootedCursor::open(const QString& root, const QString& folder,

@@ -2,6 +2,7 @@
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/folder_chain.h"
 
 #include <QByteArray>
 #include <QString>
@@ -36,16 +37,9 @@ QString otherMountText(const QString& path);
 // a backup folder goes through here, so a link or a mount put in place between two steps is never
 // followed, and what is mounted below the backup folder (a drive, a bind mount of the home folder)
 // is left alone and named.
-class OwnTree {
+class OwnTree : public FolderChain::Opener {
   public:
-    enum class Step {
-        Ok,
-        Missing,    // a piece is not there
-        Link,       // a piece is a link: never followed
-        OtherMount, // a piece lies on another file system or mount: never entered
-        NotFolder,  // a piece is a file or something else
-        Failed,     // a piece could not be read (errno in error())
-    };
+    using Step = FolderChain::Step;
 
     // Opens the root (it may itself be reached through a link). When `approved` is given, the root
     // must still be that folder: one swapped for a link elsewhere since the check is not opened.
@@ -57,20 +51,7 @@ class OwnTree {
     // Why the root did not open: an errno, or ESTALE when it is no longer the approved folder.
     int openError() const { return openError_; }
 
-    class Folder {
-      public:
-        int fd() const { return fd_.fd; }
-        const QString& path() const { return path_; }
-        // What the folder is: the run's own folders are told by it, not by their text.
-        FolderId id() const { return id_; }
-
-      private:
-        friend class OwnTree;
-        friend class TreeCursor;
-        Fd fd_;
-        QString path_;
-        FolderId id_;
-    };
+    using Folder = ChainFolder;
     // Opens `path` (the root or a folder below it) piece by piece from the root. `stoppedAt`, when
     // given, receives the piece where it stopped (the folder of another mount, the link).
     Step open(const QString& path, Folder& out, int* error = nullptr, QString* stoppedAt = nullptr) const;
@@ -120,18 +101,16 @@ class OwnTree {
     // Opens the folder `name` inside `parent`, without following a link, on the root's mount.
     Step openChild(int parent, const QByteArray& name, const QString& path, Fd& out, int* error,
                    FolderId* id = nullptr) const;
+    Step openPiece(int parent, const QByteArray& name, const QString& path, Fd& out, int* error,
+                   FolderId* id) const override {
+        return openChild(parent, name, path, out, error, id);
+    }
     bool removeAt(int parent, const QByteArray& name, const QString& path, const Removal& removal) const;
     Step checkIn(int folder, const QString& path,
                  const std::function<void(const QString&)>& otherMount) const;
-    // The folders a walk inside one folder has entered (own_tree.cpp).
-    struct Descent;
-    // The handle of the deepest folder entered, opened again from the nearest one held above it
-    // when it was let go; -1 (errno set) when it cannot be.
-    int deepest(Descent& d) const;
-    // Enters the folder `name` (opened as `fd`), letting go of the handle of a folder far above.
-    void enter(Descent& d, const QByteArray& name, const QString& path, Fd fd) const;
-    bool removeBelow(Descent& d, const QByteArray& name, const QString& path, const Removal& removal) const;
-    Step checkBelow(Descent& d, const QString& path,
+    bool removeBelow(FolderChain& d, const QByteArray& name, const QString& path,
+                     const Removal& removal) const;
+    Step checkBelow(FolderChain& d, const QString& path,
                     const std::function<void(const QString&)>& otherMount) const;
 
     QString rootPath_; // without a trailing '/'
@@ -152,7 +131,8 @@ class TreeCursor {
     // (a backup folder) has it removed as a link and a folder made in its place; elsewhere it is
     // refused.
     enum class Links { Refuse, Replace };
-    TreeCursor(const OwnTree& tree, Links links) : tree_(tree), links_(links) {}
+    TreeCursor(const OwnTree& tree, Links links)
+        : tree_(tree), links_(links), chain_(tree, tree.root_.fd, tree.rootPath_) {}
     // The folder at `path` (the root or below it), made with the folders it lacks when `make`.
     // Null when it could not be: `step` says why (Failed: `error`), `stoppedAt` names the piece.
     // A folder opened in one call (no piece missing) carries no identity (id()).
@@ -162,11 +142,7 @@ class TreeCursor {
   private:
     const OwnTree& tree_;
     Links links_;
-    // The folders last opened, each inside the one before; the first lies `base_` pieces below the
-    // root.
-    std::vector<std::shared_ptr<const OwnTree::Folder>> chain_;
-    qsizetype base_ = 0;
-    size_t held_ = folderHandlesToHold();
+    FolderChain chain_; // from the root, a level a piece
 };
 
 // A TreeCursor with a root of its own: opened at the first folder asked for below it, and opened

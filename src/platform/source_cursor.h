@@ -1,6 +1,7 @@
 #pragma once
 #include "platform/dir_entries.h"
 #include "platform/files.h"
+#include "platform/folder_chain.h"
 
 #include <QString>
 #include <memory>
@@ -22,16 +23,8 @@ class SourceCursor {
     std::unique_ptr<OpenedFolder> open(const QString& folder);
 
   private:
-    struct Held {
-        QString path; // without a trailing '/'
-        Fd fd;
-        bool read = false; // handed out to be read: its reading starts again
-    };
-    // Opens `name` inside the folder `parent`; -1 (errno set) when it cannot be.
-    static int openIn(int parent, const QString& name);
     Fd root_;
-    std::vector<Held> chain_; // each inside the one before
-    size_t held_ = folderHandlesToHold();
+    std::unique_ptr<FolderChain> chain_; // from "/", a level a piece
 };
 
 } // namespace platform

@@ -128,51 +128,30 @@ WalkGuard::Verdict WalkGuard::link(const QString& path, const FolderId& target) 
 
 namespace {
 constexpr int kWalkOpen = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK;
-
-bool outOfHandles(int err) {
-    return err == EMFILE || err == ENFILE;
-}
 } // namespace
 
-void WalkHandles::opened(const WalkFolder* f) {
-    open_.push_back(f);
-    while (open_.size() > limit_ && closeOne(f)) {
-    }
-}
-
-void WalkHandles::closed(const WalkFolder* f) {
-    for (size_t i = open_.size(); i-- > 0;)
-        if (open_[i] == f) {
-            open_.erase(open_.begin() + qsizetype(i));
-            return;
-        }
-}
-
-bool WalkHandles::closeOne(const WalkFolder* keep) {
-    for (size_t i = 0; i < open_.size(); ++i) {
-        const WalkFolder* f = open_[i];
-        if (f == keep)
-            continue;
-        open_.erase(open_.begin() + qsizetype(i));
-        f->closeForNow();
-        return true;
-    }
-    return false;
-}
-
-WalkFolder::WalkFolder(const QString& folder, WalkHandles* handles) : handles_(handles) {
+WalkFolder::WalkFolder(const QString& folder, WalkHandles* handles)
+    : handles_(handles), path_(withoutTrailingSeparator(folder)) {
     if (const int fault = faultFor(folder) ? faultFor(folder) : passFault(folder)) {
         error_ = fault;
         return;
     }
     enterFault_ = entryFault(folder);
-    fd_ = ::open(QFile::encodeName(withTrailingSeparator(folder)).constData(), kWalkOpen);
-    if (fd_ < 0)
+    own_ = Fd(::open(QFile::encodeName(withTrailingSeparator(folder)).constData(), kWalkOpen));
+    if (own_.fd < 0) {
         error_ = errno;
+        return;
+    }
+    opened_ = true;
+    if (handles_) {
+        handles_->chain_ =
+            std::make_unique<FolderChain>(FolderChain::followingLinks(), own_.fd, path_, handles_->limit_);
+        handles_->first_ = this;
+    }
 }
 
 WalkFolder::WalkFolder(const WalkFolder& parent, const QString& name, const QString& folder)
-    : parent_(&parent), handles_(parent.handles_), name_(QFile::encodeName(name)) {
+    : path_(withoutTrailingSeparator(folder)) {
     if (const int fault = faultFor(folder)) {
         error_ = fault;
         return;
@@ -182,77 +161,81 @@ WalkFolder::WalkFolder(const WalkFolder& parent, const QString& name, const QStr
         return;
     }
     enterFault_ = entryFault(folder);
+    const QByteArray raw = QFile::encodeName(name);
+    if (FolderChain* chain = parent.chained()) {
+        chain->keep(parent.depth_);
+        int err = 0;
+        if (chain->enter(raw, path_, &err) != FolderChain::Step::Ok) {
+            error_ = err ? err : errno;
+            return;
+        }
+        handles_ = parent.handles_;
+        depth_ = parent.depth_ + 1;
+        opened_ = true;
+        return;
+    }
     const int pfd = parent.handle();
     if (pfd < 0) {
         error_ = parent.error_;
         return;
     }
-    fd_ = openFrom(pfd);
-}
-
-int WalkFolder::openFrom(int parentFd) const {
-    int fd = ::openat(parentFd, name_.constData(), kWalkOpen);
-    // Out of handles: those of the folders highest above give way, one at a time.
-    while (fd < 0 && outOfHandles(errno) && handles_ && handles_->closeOne(parent_))
-        fd = ::openat(parentFd, name_.constData(), kWalkOpen);
-    if (fd < 0) {
+    own_ = Fd(::openat(pfd, raw.constData(), kWalkOpen));
+    if (own_.fd < 0) {
         error_ = errno;
-        return -1;
+        return;
     }
-    error_ = 0;
-    if (handles_) {
-        fd_ = fd;
-        handles_->opened(this);
-    }
-    return fd;
-}
-
-void WalkFolder::closeForNow() const {
-    struct stat st {};
-    closedId_ = ::fstat(fd_, &st) == 0 ? idOf(st) : FolderId{};
-    ::close(fd_);
-    fd_ = -1;
-    closed_ = true;
-}
-
-int WalkFolder::handle() const {
-    if (fd_ >= 0 || !closed_ || !parent_)
-        return fd_;
-    const int pfd = parent_->handle();
-    if (pfd < 0) {
-        error_ = parent_->error_;
-        return -1;
-    }
-    const int fd = openFrom(pfd);
-    if (fd < 0)
-        return -1;
-    // What stands at its name now must be the folder it was, or the walk would go on elsewhere.
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || closedId_ == FolderId{} || idOf(st) != closedId_) {
-        handles_->closed(this);
-        ::close(fd);
-        fd_ = -1;
-        error_ = ESTALE;
-        return -1;
-    }
-    closed_ = false;
-    read_ = false;
-    return fd;
+    opened_ = true;
 }
 
 WalkFolder::~WalkFolder() {
-    if (fd_ >= 0) {
-        if (handles_ && parent_)
-            handles_->closed(this);
-        ::close(fd_);
+    if (!handles_ || !handles_->chain_)
+        return;
+    if (depth_ == 0) {
+        if (handles_->first_ == this) {
+            handles_->chain_.reset(); // before the base it borrows is closed
+            handles_->first_ = nullptr;
+        }
+    } else if (chained()) {
+        handles_->chain_->keep(depth_ - 1);
     }
 }
 
+FolderChain* WalkFolder::chained() const {
+    if (!opened_ || !handles_ || !handles_->chain_)
+        return nullptr;
+    FolderChain* chain = handles_->chain_.get();
+    if (depth_ == 0 ? handles_->first_ != this : chain->depth() < depth_ || chain->path(depth_) != path_)
+        return nullptr;
+    return chain;
+}
+
+int WalkFolder::handle() const {
+    if (own_.fd >= 0)
+        return own_.fd;
+    FolderChain* chain = chained();
+    if (!chain) {
+        // A folder of the walk's chain that was left: opening it again here could be another one.
+        if (opened_)
+            error_ = ESTALE;
+        return -1;
+    }
+    chain->keep(depth_);
+    const int fd = chain->handle();
+    if (fd < 0)
+        error_ = errno;
+    return fd;
+}
+
 FolderId WalkFolder::id() const {
-    if (fd_ < 0 && closed_)
-        return closedId_;
+    if (own_.fd < 0) {
+        FolderChain* chain = chained();
+        if (!chain)
+            return {};
+        chain->keep(depth_);
+        return chain->id();
+    }
     struct stat st {};
-    if (fd_ < 0 || ::fstat(fd_, &st) != 0)
+    if (::fstat(own_.fd, &st) != 0)
         return {};
     return idOf(st);
 }

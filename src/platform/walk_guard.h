@@ -1,10 +1,12 @@
 #pragma once
 #include "platform/files.h"
+#include "platform/folder_chain.h"
 #include "platform/mounts.h"
 
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -40,10 +42,10 @@ class WalkGuard {
 
 class WalkFolder;
 
-// The folder handles one walk holds open at once. A walk deeper than `limit` closes the handles of
-// the folders highest above it and opens them again, from the nearest one still open, when it comes
-// back to them; one the system refuses for want of handles (EMFILE) makes it close one more and try
-// again. So a walk's depth is bounded by the length of a path, not by the open-file limit.
+// The folder handles one walk holds open at once: the walk's folder chain (FolderChain), so a walk
+// deeper than `limit` lets go of the handles of the folders highest above it and opens them again
+// when it comes back to them, and one the system refuses for want of handles (EMFILE) makes it let
+// go of one more. A walk's depth is bounded by the length of a path, not by the open-file limit.
 class WalkHandles {
   public:
     explicit WalkHandles(size_t limit = 64) : limit_(limit < 2 ? 2 : limit) {}
@@ -52,18 +54,17 @@ class WalkHandles {
 
   private:
     friend class WalkFolder;
-    void opened(const WalkFolder* f);
-    void closed(const WalkFolder* f);
-    // Closes the handle opened first among those it may close (never `keep`); false when none is left.
-    bool closeOne(const WalkFolder* keep);
     size_t limit_;
-    std::vector<const WalkFolder*> open_; // in the order opened
+    std::unique_ptr<FolderChain> chain_; // from the walk's first folder
+    const WalkFolder* first_ = nullptr;  // which holds the chain's base
 };
 
 // A folder opened for a walk (links followed), read through its handle: its identity costs no
-// second look-up of its path, and its entries are read once. Honours the fault hook, and
-// injectFault(folder + "#enter", err): the folder can be listed, but neither the status of its
-// entries nor its folders can be read or opened (as mode 644 leaves it).
+// second look-up of its path, and its entries are read once. The folders of one walk (given
+// WalkHandles) are opened in the walk's order, each inside the one before, and let go of in the
+// reverse order. Honours the fault hook, and injectFault(folder + "#enter", err): the folder can
+// be listed, but neither the status of its entries nor its folders can be read or opened (as mode
+// 644 leaves it).
 class WalkFolder {
   public:
     // `handles`, when given, bounds the handles the folders opened below this one hold.
@@ -75,8 +76,8 @@ class WalkFolder {
     WalkFolder(const WalkFolder&) = delete;
     WalkFolder& operator=(const WalkFolder&) = delete;
 
-    // It was opened (its handle may be closed for now, to be opened again when needed).
-    bool isOpen() const { return fd_ >= 0 || closed_; }
+    // It was opened (its handle may be let go for now, to be opened again when needed).
+    bool isOpen() const { return opened_; }
     // The errno of its opening (or of opening it again), 0 when it is open.
     int error() const { return error_; }
     // The folder's identity, read from its handle; {0, 0} when it could not be opened.
@@ -102,21 +103,19 @@ class WalkFolder {
                     int* error = nullptr) const;
 
   private:
-    friend class WalkHandles;
-    // Its handle, opened again from its parent's where it was closed; -1 (error_ set) when it
+    // Its handle, opened again from its parent's where it was let go; -1 (error_ set) when it
     // cannot be, or it is no longer the folder it was.
     int handle() const;
-    int openFrom(int parentFd) const;
-    void closeForNow() const;
-    const WalkFolder* parent_ = nullptr;
+    // The walk's chain, where this folder is a level of it that is still entered.
+    FolderChain* chained() const;
     WalkHandles* handles_ = nullptr;
-    QByteArray name_; // in the parent, for opening it again
+    Fd own_;           // the handle of a folder opened by its path, or of one outside a walk's chain
+    size_t depth_ = 0; // its level in the walk's chain (0: the walk's first folder)
+    QString path_;
     int enterFault_ = 0;
-    mutable int fd_ = -1;
+    bool opened_ = false;
     mutable int error_ = 0;
-    mutable bool closed_ = false; // its handle was closed for the walk's bound
-    mutable FolderId closedId_;   // its identity when it was
-    mutable bool read_ = false;   // its entries were read: a second reading starts again
+    mutable bool read_ = false; // its entries were read: a second reading starts again
     mutable quint64 ownInode_ = 0;
 };
 

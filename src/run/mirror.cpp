@@ -203,6 +203,9 @@ struct Mirror::Pass {
     // Says it now, or, while planning, when the plan is acted on.
     void say(std::function<void()> what);
     void actOn(const Planned& p);
+    // Folder `i` entered (for a link, the folder it stands in); null when it is gone or no folder of
+    // the backup's any more. Throws where it cannot be opened.
+    std::shared_ptr<const OwnTree::Folder> enterFor(int i);
     void handleFolder(int i);
     // Whether the source of folder `i` is there; Unknown throws.
     Presence folderSource(int i, QString& source) const;
@@ -224,10 +227,11 @@ struct Mirror::Pass {
     void showProgress(int i, double files);
 
     bool holdsKept(const QString& folder) const;
-    // Opens again the folders at the end of `open` whose handles were let go.
-    Step reopenHeldBack(int& error, QString& stoppedAt);
-    // Makes `open` the folders from the root down to folder `i`.
+    // Enters the folders from the root down to folder `i`.
     Step openFolder(int i, QString& stoppedAt, int& error);
+    // The deepest folder entered (the root when none below it is); null where it cannot be
+    // opened again (`error`).
+    std::shared_ptr<const OwnTree::Folder> entered(Step& step, int& error);
     OwnTree::Removal removal();
 
     // On a disk that ignores letter case, the source path that `source` names but for letter case.
@@ -266,12 +270,11 @@ struct Mirror::Pass {
         std::optional<platform::FolderLookup> names;
         std::optional<platform::PresenceIn> opened;
     } src;
-    // The folders from the root down to the one handled, open. Each folder is handled before the
-    // folder it lies in, so each is opened once.
-    // Only the nearest few hold a handle, however deep the tree: one let go is opened again by its
-    // path when the walk comes back to it.
-    std::vector<std::pair<int, OwnTree::Folder>> open;
-    const size_t held = platform::folderHandlesToHold();
+    // The root, and the folders below it down to the one handled (their indexes in `path`), entered.
+    // Each folder is handled before the folder it lies in, so each is opened about once.
+    std::shared_ptr<const OwnTree::Folder> rootFolder;
+    std::unique_ptr<platform::FolderChain> chain;
+    std::vector<int> path;
     // A source folder that is there but nearly empty while its backup holds what it would lose is
     // taken for a disk not mounted at it: nothing below its copy is deleted. Asked only where
     // something would be deleted, once per folder.
@@ -390,16 +393,10 @@ void Mirror::Pass::actOn(const Planned& p) {
     // folder's own handle, and only while the source still lacks it.
     const int i = p.folder;
     const Scanned& scanned = folders[size_t(i)];
-    QString stoppedAt;
-    int error = 0;
-    const Step step = openFolder(scanned.link ? scanned.parent : i, stoppedAt, error);
-    if (step == Step::Failed)
-        platform::throwErrno(error ? error : EIO);
-    if (step == Step::OtherMount)
-        m.nameOtherMount(stoppedAt);
-    if (step != Step::Ok)
-        return; // gone, or no folder of the backup's any more
-    const OwnTree::Folder& here = open.back().second;
+    const std::shared_ptr<const OwnTree::Folder> held = enterFor(i);
+    if (!held)
+        return;
+    const OwnTree::Folder& here = *held;
     QString source;
     const Presence there = folderSource(i, source);
     switch (p.what) {
@@ -484,50 +481,41 @@ bool Mirror::Pass::holdsKept(const QString& folder) const {
                        [&](const QString& k) { return platform::isSameOrBelow(k, folder); });
 }
 
-Step Mirror::Pass::reopenHeldBack(int& error, QString& stoppedAt) {
-    if (open.empty() || open.back().second.fd() >= 0)
-        return Step::Ok;
-    size_t from = open.size() - 1;
-    while (from > 0 && open[from - 1].second.fd() < 0)
-        --from;
-    // Each from the one above; the nearest few are kept for the folders the walk comes to next.
-    for (size_t k = from; k < open.size(); ++k) {
-        const Scanned& s = folders[size_t(open[k].first)];
-        stoppedAt = s.path;
+Step Mirror::Pass::openFolder(int i, QString& stoppedAt, int& error) {
+    std::vector<int> below; // i and the folders it lies in, up to the root's
+    for (int j = i; j > 0; j = folders[size_t(j)].parent)
+        below.push_back(j);
+    if (!chain) {
         OwnTree::Folder f;
-        const Step step = k == 0 ? tree.open(s.path, f, &error, &stoppedAt)
-                                 : tree.openIn(open[k - 1].second, s.raw, s.path, f, &error);
-        if (step != Step::Ok)
+        stoppedAt = folders[0].path;
+        if (const Step step = tree.open(folders[0].path, f, &error, &stoppedAt); step != Step::Ok)
             return step;
-        open[k].second = std::move(f);
-        if (k > from && k - 1 + held / 2 < open.size())
-            open[k - 1].second = OwnTree::Folder();
+        rootFolder = std::make_shared<const OwnTree::Folder>(std::move(f));
+        chain = std::make_unique<platform::FolderChain>(tree, rootFolder->fd(), rootFolder->path());
+    }
+    size_t shared = 0;
+    while (shared < path.size() && shared < below.size() && path[shared] == below[below.size() - 1 - shared])
+        ++shared;
+    chain->keep(shared);
+    path.resize(shared);
+    for (size_t k = shared; k < below.size(); ++k) {
+        const Scanned& s = folders[size_t(below[below.size() - 1 - k])];
+        stoppedAt = s.path;
+        if (const Step step = chain->enter(s.raw, s.path, &error); step != Step::Ok)
+            return step;
+        path.push_back(below[below.size() - 1 - k]);
     }
     return Step::Ok;
 }
 
-Step Mirror::Pass::openFolder(int i, QString& stoppedAt, int& error) {
-    std::vector<int> chain; // i and the folders it lies in, up to the root
-    for (int j = i; j >= 0; j = folders[size_t(j)].parent)
-        chain.push_back(j);
-    while (!open.empty() && std::find(chain.begin(), chain.end(), open.back().first) == chain.end())
-        open.pop_back();
-    if (const Step step = reopenHeldBack(error, stoppedAt); step != Step::Ok)
-        return step;
-    for (size_t k = open.size(); k < chain.size(); ++k) {
-        const int j = chain[chain.size() - 1 - k];
-        const Scanned& s = folders[size_t(j)];
-        OwnTree::Folder f;
-        stoppedAt = s.path;
-        const Step step = open.empty() ? tree.open(s.path, f, &error, &stoppedAt)
-                                       : tree.openIn(open.back().second, s.raw, s.path, f, &error);
-        if (step != Step::Ok)
-            return step;
-        open.emplace_back(j, std::move(f));
-        if (open.size() > held)
-            open[open.size() - 1 - held].second = OwnTree::Folder();
-    }
-    return Step::Ok;
+std::shared_ptr<const OwnTree::Folder> Mirror::Pass::entered(Step& step, int& error) {
+    step = Step::Ok;
+    if (chain->depth() == 0)
+        return rootFolder;
+    std::shared_ptr<const OwnTree::Folder> f = chain->folder(&step);
+    if (!f)
+        error = errno;
+    return f;
 }
 
 OwnTree::Removal Mirror::Pass::removal() {
@@ -641,26 +629,37 @@ bool Mirror::Pass::walk() {
     return false;
 }
 
+std::shared_ptr<const OwnTree::Folder> Mirror::Pass::enterFor(int i) {
+    QString stoppedAt;
+    int error = 0;
+    const Step step = openFolder(folders[size_t(i)].link ? folders[size_t(i)].parent : i, stoppedAt, error);
+    if (step == Step::Failed)
+        platform::throwErrno(error ? error : EIO);
+    if (step == Step::OtherMount)
+        m.nameOtherMount(stoppedAt);
+    if (step != Step::Ok)
+        return nullptr;
+    Step reopened = Step::Ok;
+    std::shared_ptr<const OwnTree::Folder> held = entered(reopened, error);
+    if (!held && reopened == Step::Failed)
+        platform::throwErrno(error ? error : EIO);
+    return held;
+}
+
 void Mirror::Pass::handleFolder(int i) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     if (scanned.unread)
         platform::throwErrno(EIO);
-    QString stoppedAt;
-    int error = 0;
-    const Step step = openFolder(scanned.link ? scanned.parent : i, stoppedAt, error);
-    if (step == Step::Failed)
-        platform::throwErrno(error ? error : EIO);
-    if (step == Step::OtherMount)
-        m.nameOtherMount(stoppedAt);
-    if (step != Step::Ok) {
+    const std::shared_ptr<const OwnTree::Folder> held = enterFor(i);
+    if (!held) {
         // Gone, or no folder of the backup's any more: neither counted nor logged.
         view.setWorking(false);
         showProgress(i, 0);
         return;
     }
     // The folder itself, or for a link the folder it stands in.
-    const OwnTree::Folder& here = open.back().second;
+    const OwnTree::Folder& here = *held;
     QString source;
     const Presence there = folderSource(i, source);
     if (scanned.link) {
@@ -891,13 +890,17 @@ void Mirror::Pass::removeFolder(int i, const OwnTree::Folder& here) {
         // Deleted through the handle of the folder it lies in; each file it held is named as it
         // goes, and a mount inside keeps it (and is named). `here` goes with it.
         view.setStatus(QStringLiteral("Raderar mapp..."));
-        open.pop_back();
         try {
+            if (path.empty())
+                platform::throwErrno(EINVAL); // never the root itself
+            chain->leave();
+            path.pop_back();
             int error = 0;
-            QString at;
-            if (reopenHeldBack(error, at) != Step::Ok)
+            Step step = Step::Ok;
+            const std::shared_ptr<const OwnTree::Folder> parent = entered(step, error);
+            if (!parent)
                 platform::throwErrno(error ? error : ESTALE);
-            done = tree.removeIn(open.back().second, scanned.raw, folder, removal());
+            done = tree.removeIn(*parent, scanned.raw, folder, removal());
         } catch (const platform::RunError&) {
             handleError();
             done = false;

@@ -32,30 +32,29 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         OwnTree::sortByName(subs);
         return subs;
     };
-    // Depth first, each folder before the folders inside it. Only the nearest few levels hold a
-    // handle, however deep the tree: one let go is opened again by its path when the walk comes
-    // back to it.
+    // Depth first, each folder before the folders inside it, through one chain of handles from the
+    // root: one let go for the bound is opened again from the nearest held above it.
     struct Level {
-        OwnTree::Folder folder;
         QString path;
         int index = 0;
         std::vector<OwnTree::Entry> subs;
         size_t next = 0;
     };
     std::vector<Level> levels;
-    const size_t held = platform::folderHandlesToHold();
+    const auto rootHeld = std::make_shared<const OwnTree::Folder>(std::move(root));
+    platform::FolderChain chain(tree, rootHeld->fd(), rootHeld->path());
     {
         Level first;
-        first.subs = subfolders(root); // throws: the root cannot be read
-        out.push_back({root.path(), {}, -1, false, false});
-        first.path = root.path();
-        first.folder = std::move(root);
+        first.subs = subfolders(*rootHeld); // throws: the root cannot be read
+        out.push_back({rootHeld->path(), {}, -1, false, false});
+        first.path = rootHeld->path();
         levels.push_back(std::move(first));
     }
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next >= level.subs.size()) {
             levels.pop_back();
+            chain.leave();
             continue;
         }
         const OwnTree::Entry& e = level.subs[level.next++];
@@ -69,9 +68,11 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
             continue;
         }
         OwnTree::Folder child;
-        Step step = level.folder.fd() >= 0 ? Step::Ok : tree.open(level.path, level.folder);
-        if (step == Step::Ok)
-            step = tree.openIn(level.folder, e.raw, path, child);
+        Step step = Step::Ok;
+        const std::shared_ptr<const OwnTree::Folder> here =
+            chain.depth() == 0 ? rootHeld : chain.folder(&step);
+        if (here)
+            step = tree.openIn(*here, e.raw, path, child);
         if (step == Step::OtherMount) {
             nameOtherMount(path);
             continue;
@@ -116,12 +117,10 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         }
         Level next;
         next.subs = std::move(subs);
-        next.folder = std::move(child);
         next.path = path;
         next.index = index;
+        chain.enter(e.raw, std::make_shared<const OwnTree::Folder>(std::move(child)));
         levels.push_back(std::move(next)); // `level` and `e` are not used after this
-        if (levels.size() > held)
-            levels[levels.size() - 1 - held].folder = OwnTree::Folder();
     }
     return out;
 }

@@ -1,3 +1,4 @@
+#include "platform/folder_chain.h"
 #include "platform/own_tree.h"
 #include "support/fixture.h"
 #include "support/mounted.h"
@@ -81,4 +82,51 @@ TEST_F(OwnTreeTest, AFolderSwappedForALinkMeanwhileIsNotFollowed) {
     OwnTree swapped(p("bak"), approved);
     EXPECT_FALSE(swapped.isOpen());
     EXPECT_EQ(swapped.openError(), ESTALE);
+}
+
+namespace {
+int openHandles() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::Files | QDir::System).size());
+}
+} // namespace
+
+// A descent deeper than its bound holds only the nearest few handles and comes back up whole; a
+// folder it let go and that was replaced meanwhile is not taken for the one it entered.
+TEST_F(OwnTreeTest, AChainHoldsFewHandlesAndNeverReopensAReplacedFolder) {
+    QString deep = p("bak");
+    QStringList pieces;
+    for (int k = 0; k < 40; ++k)
+        pieces << QStringLiteral("n%1").arg(k);
+    ASSERT_TRUE(QDir().mkpath(deep + '/' + pieces.join('/')));
+    const OwnTree tree(deep);
+    ASSERT_TRUE(tree.isOpen());
+    OwnTree::Folder root;
+    ASSERT_EQ(tree.open(deep, root), OwnTree::Step::Ok);
+    FolderChain chain(tree, root.fd(), root.path(), 4);
+    const int before = openHandles();
+    QString at = deep;
+    for (const QString& piece : pieces) {
+        at += '/' + piece;
+        ASSERT_EQ(chain.enter(QFile::encodeName(piece), at), FolderChain::Step::Ok) << at.toStdString();
+    }
+    EXPECT_LE(openHandles() - before, 4);
+    for (size_t k = pieces.size(); k-- > 1;) {
+        chain.keep(k);
+        ASSERT_GE(chain.handle(), 0) << k;
+        EXPECT_EQ(chain.path(k), deep + '/' + QStringList(pieces.mid(0, qsizetype(k))).join('/'));
+        EXPECT_LE(openHandles() - before, 4);
+    }
+
+    // Down again, then the top folder is swapped for another of the same name below the root.
+    chain.keep(0);
+    at = deep;
+    for (const QString& piece : pieces.mid(0, 10)) {
+        at += '/' + piece;
+        ASSERT_EQ(chain.enter(QFile::encodeName(piece), at), FolderChain::Step::Ok);
+    }
+    ASSERT_TRUE(QDir().rename(deep + "/n0", deep + "/gammal"));
+    ASSERT_TRUE(QDir().mkpath(deep + "/n0/n1/n2"));
+    chain.keep(2);
+    EXPECT_EQ(chain.handle(), -1);
+    EXPECT_EQ(errno, ESTALE);
 }
