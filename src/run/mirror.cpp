@@ -44,6 +44,10 @@ struct Mirror::Pass {
     // Of the plan: the files (and links) it would delete, the folders, and the files looked at.
     long plannedFiles = 0, plannedFolders = 0, seenFiles = 0;
     bool planned() const { return !plan.empty(); }
+    bool deletes() const {
+        return std::any_of(plan.begin(), plan.end(),
+                           [](const Planned& p) { return p.what != Planned::What::Say; });
+    }
 
   private:
     // A step of the plan, in the order a pass that deletes at once would take it.
@@ -175,14 +179,15 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main
         cancelled = cancelled || view_->cancelled();
         if (!cancelled && pass.planned() &&
             withinBound(main, targetRoot, pass.plannedFiles, pass.seenFiles)) {
-            if (pass.plannedFiles + pass.plannedFolders > 0 && !backuprecord::names(tree, at, job.id)) {
+            if (pass.deletes() && !backuprecord::names(tree, at, job.id)) {
                 reportHold(QStringLiteral("dess backup inte längre är märkt som jobbets"), main, targetRoot);
                 notTheJobs << main;
             } else {
                 cancelled = pass.act();
             }
         }
-    } else if (pass.folders.empty()) {
+    }
+    if (pass.folders.empty()) {
         view_->showPanel(false);
         return;
     }
