@@ -102,6 +102,11 @@ class FolderLookup {
     // A name the folder held when it was read that differs from `name` only in letter case; empty
     // when there is none.
     QString otherSpelling(const QString& name) const;
+    // Whether the folder itself is there, as its opening told: present when it was opened, absent
+    // when it or a folder on its way is not there, unknown for any other failure.
+    Presence presence() const {
+        return fd_ >= 0 ? Presence::Present : error_ == 0 ? Presence::Absent : Presence::Unknown;
+    }
     // Whether the entry of the name `raw` (its bytes on disk) is there, a link not followed, as the
     // folder's names tell it: Absent when it held no such name when it was read, Unknown when it
     // could not be read. `isFolder` tells a folder or a link that leads to one; only a link, or an

@@ -65,7 +65,10 @@ struct Mirror::Pass {
     std::shared_ptr<const OwnTree::Folder> enterFor(int i);
     void handleFolder(int i);
     // Whether the source of folder `i` is there; Unknown throws.
-    Presence folderSource(int i, QString& source) const;
+    Presence folderSource(int i, QString& source);
+    // Reads the names of `source`, the source of folder `i`, for the looks at its files; tells
+    // whether it is there.
+    Presence readSource(int i, const QString& source);
     // Whether the source of the file `f` in folder `i` is gone: a file whose source became a folder is.
     bool sourceLacks(int i, const QString& source, const OwnTree::Entry& f);
     // The link `i`, whose source is gone, removed as the link.
@@ -95,6 +98,9 @@ struct Mirror::Pass {
     QString sameButForCase(const QString& source) const;
     // The source folder a target folder mirrors, and whether it is there.
     QString sourceOf(const QString& targetFolder, Presence& there) const;
+    // Where the source folder `source` is absent on a disk that ignores letter case: the one named
+    // so but for letter case, when there is one.
+    QString otherCase(const QString& source, Presence& there) const;
     bool heldAt(int j, const QString& source);
     bool heldAbove(int i);
 
@@ -410,6 +416,10 @@ QString Mirror::Pass::sameButForCase(const QString& source) const {
 QString Mirror::Pass::sourceOf(const QString& targetFolder, Presence& there) const {
     const QString source = typed.sourceOf(targetFolder);
     there = platform::presence(source);
+    return otherCase(source, there);
+}
+
+QString Mirror::Pass::otherCase(const QString& source, Presence& there) const {
     if (there == Presence::Absent && folds) {
         const QString same = sameButForCase(source);
         if (!same.isEmpty()) {
@@ -534,9 +544,24 @@ void Mirror::Pass::handleFolder(int i) {
     showProgress(i, 0);
 }
 
-Presence Mirror::Pass::folderSource(int i, QString& source) const {
+Presence Mirror::Pass::readSource(int i, const QString& source) {
+    src.opened.reset();
+    src.names.emplace(source);
+    src.folder = i;
+    src.path = source;
+    return platform::volumePresent(source) ? src.names->presence() : Presence::Unknown;
+}
+
+Presence Mirror::Pass::folderSource(int i, QString& source) {
     Presence there = Presence::Unknown;
-    source = sourceOf(folders[size_t(i)].path, there);
+    if (acting) {
+        source = sourceOf(folders[size_t(i)].path, there);
+    } else {
+        // Its names, read for its files, tell without a look of its own whether it is there.
+        source = typed.sourceOf(folders[size_t(i)].path);
+        there = readSource(i, source);
+        source = otherCase(source, there);
+    }
     // A copy of the backup folder or the version folder is no copy of the source.
     if (there == Presence::Present && i != 0 && own.contains(source))
         there = Presence::Absent;
@@ -638,10 +663,13 @@ void Mirror::Pass::compareFiles(int i, const OwnTree::Folder& here, const QStrin
     for (size_t j = 0; j < files.size(); ++j) {
         OwnTree::Entry& f = files[j];
         view.setCurrentName(f.name);
-        view.yield();
-        if (view.cancelled()) {
-            cancelledNow = true;
-            return;
+        // The window is let live every few files: a folder of many is still cancelled in time.
+        if (j % 16 == 0) {
+            view.yield();
+            if (view.cancelled()) {
+                cancelledNow = true;
+                return;
+            }
         }
         if (!sourceLacks(i, source, f)) {
             sourceHolds = sourceHolds || !f.name.startsWith(QLatin1Char('.'));
