@@ -44,10 +44,7 @@ struct Mirror::Pass {
     // Of the plan: the files (and links) it would delete, the folders, and the files looked at.
     long plannedFiles = 0, plannedFolders = 0, seenFiles = 0;
     bool planned() const { return !plan.empty(); }
-    bool deletes() const {
-        return std::any_of(plan.begin(), plan.end(),
-                           [](const Planned& p) { return p.what != Planned::What::Say; });
-    }
+    bool deletes() const { return plan.size() > said.size(); } // more than what is to be said
 
   private:
     // A step of the plan, in the order a pass that deletes at once would take it.
@@ -181,11 +178,11 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main
     if (!simulate) {
         // A plan stopped half-way, refused by the bound, or of a backup no longer marked as the
         // job's deletes nothing.
-        const QString at = platform::withoutTrailingSeparator(targetRoot);
         cancelled = cancelled || view_->cancelled();
         if (!cancelled && pass.planned() &&
             withinBound(main, targetRoot, pass.plannedFiles, pass.seenFiles)) {
-            if (pass.deletes() && !backuprecord::names(tree, at, job.id)) {
+            if (pass.deletes() &&
+                !backuprecord::names(tree, platform::withoutTrailingSeparator(targetRoot), job.id)) {
                 reportHold(QStringLiteral("dess backup inte längre är märkt som jobbets"), main, targetRoot);
                 notTheJobs << main;
             } else {
