@@ -459,6 +459,19 @@ FolderLookup::Kind lookIn(int folderFd, const QString& name, FileEntry& out) {
     return FolderLookup::Kind::File;
 }
 
+Presence FolderLookup::presenceOf(const QByteArray& raw, bool& isFolder) const {
+    isFolder = false;
+    if (error_)
+        return Presence::Unknown;
+    const Name* e = entry(raw);
+    if (!e)
+        return Presence::Absent;
+    struct stat st {};
+    isFolder = e->type == DT_DIR || ((e->type == DT_LNK || e->type == DT_UNKNOWN) &&
+                                     ::fstatat(fd_, raw.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode));
+    return Presence::Present;
+}
+
 QString FolderLookup::otherSpelling(const QString& name) const {
     const QString folded = name.toCaseFolded();
     for (const Name& e : index_) {

@@ -1,5 +1,7 @@
 #pragma once
 // Reading folders: listings of files and folders, counts, lookups by name, name order and file patterns.
+#include "platform/presence.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
@@ -102,6 +104,16 @@ class FolderLookup {
     // A name the folder held when it was read that differs from `name` only in letter case; empty
     // when there is none.
     QString otherSpelling(const QString& name) const;
+    // Whether the folder itself is there, as its opening told: present when it was opened, absent
+    // when it or a folder on its way is not there, unknown for any other failure.
+    Presence presence() const {
+        return fd_ >= 0 ? Presence::Present : error_ == 0 ? Presence::Absent : Presence::Unknown;
+    }
+    // Whether the entry of the name `raw` (its bytes on disk) is there, a link not followed, as the
+    // folder's names tell it: Absent when it held no such name when it was read, Unknown when it
+    // could not be read. `isFolder` tells a folder or a link that leads to one; only a link, or an
+    // entry of a type the folder does not tell, has its status read.
+    Presence presenceOf(const QByteArray& raw, bool& isFolder) const;
     // The names that begin with kTemporaryPrefix, read with the others.
     const QStringList& temporaryCandidates() const { return temporary_; }
     // The errno of a folder that is there but could not be opened or read; 0 when it was read or

@@ -1,11 +1,14 @@
 #include "platform/presence.h"
 
 #include "platform/errors.h"
+#include "platform/identity.h"
 #include "platform/paths.h"
 
 #include <QFile>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -37,6 +40,34 @@ Presence presenceNoFollow(const QString& path) {
 bool isLink(const QString& path) {
     struct stat st {};
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+PresenceIn::PresenceIn(const QString& folder) : folder_(withTrailingSeparator(folder)) {
+    if (!faultFor(folder_))
+        fd_ = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+PresenceIn::~PresenceIn() {
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+Presence PresenceIn::of(const QString& name, bool& isFolder) const {
+    isFolder = false;
+    // Where the folder could not be opened, each path tells for itself why.
+    if (fd_ < 0 || faultFor(folder_, name)) {
+        const QString path = folder_ + name;
+        const Presence p = presenceNoFollow(path);
+        isFolder = p == Presence::Present && folderExists(path);
+        return p;
+    }
+    struct stat st {};
+    const QByteArray raw = QFile::encodeName(name);
+    if (::fstatat(fd_, raw.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return fromErrno(errno);
+    isFolder = S_ISDIR(st.st_mode) ||
+               (S_ISLNK(st.st_mode) && ::fstatat(fd_, raw.constData(), &st, 0) == 0 && S_ISDIR(st.st_mode));
+    return Presence::Present;
 }
 
 } // namespace platform

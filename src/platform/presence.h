@@ -15,4 +15,20 @@ Presence presenceNoFollow(const QString& path);
 // The path itself is a symbolic link.
 bool isLink(const QString& path);
 
+// The entries of one folder looked at through its handle, opened once: one status read an entry,
+// relative to the handle, instead of a walk of the whole path for each.
+class PresenceIn {
+  public:
+    explicit PresenceIn(const QString& folder);
+    ~PresenceIn();
+    PresenceIn(const PresenceIn&) = delete;
+    PresenceIn& operator=(const PresenceIn&) = delete;
+    // presenceNoFollow of the entry `name`; `isFolder` tells a folder or a link that leads to one.
+    Presence of(const QString& name, bool& isFolder) const;
+
+  private:
+    QString folder_; // ending in '/'
+    int fd_ = -1;
+};
+
 } // namespace platform

@@ -1,14 +1,13 @@
 #include "run/mirror.h"
 
 #include "core/copy_times.h"
-#include "core/module1.h"
 #include "core/program.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/presence.h"
-#include "platform/vb.h"
 #include "run/backup_record.h"
+#include "run/own_folders.h"
 
 #include <algorithm>
 #include <optional>
@@ -24,160 +23,6 @@ QString slash(const QString& p) {
 }
 } // namespace
 
-void Mirror::resetRun() {
-    raderade_mappar = raderade_mappfiler = raderade_enstaka_filer = 0;
-    mb_raderat = 0;
-    ej_speglat_jobb = false;
-    raderade_filer_jobb = 0;
-    fel_i_jobbet = false;
-    leftovers.clear();
-    missingFolders_.clear();
-    leftOut_.clear();
-}
-
-bool Mirror::toTrash(const OwnTree& tree, const QString& path) {
-    // Only what lies whole on the backup folder's own mount goes: a drive or bind mount inside it
-    // would go along with it.
-    switch (tree.checkWhole(path, [this](const QString& mount) { nameOtherMount(mount); })) {
-    case Step::Ok:
-        // A link goes as a link, whether it leads anywhere or not: the trash takes no link to nothing.
-        if (platform::fileInfo(platform::withoutTrailingSeparator(path)).isLink)
-            platform::removeFile(platform::withoutTrailingSeparator(path));
-        else
-            platform::moveToTrash(path);
-        return true;
-    case Step::Failed:
-        platform::throwErrno(EIO);
-    default:
-        return false;
-    }
-}
-
-void Mirror::reportError(const QString& text) {
-    if (quiet_) {
-        heldBack_ = true;
-        return;
-    }
-    view_->windowLog(QStringLiteral(" FEL! ") + text);
-    Module1::logga_meddelande(-1, 0, QStringLiteral("FEL! ") + text, QStringLiteral("Spegling"));
-    view_->runLog(QStringLiteral("FEL: ") + text);
-    view_->countError();
-    fel_i_jobbet = true;
-}
-
-void Mirror::nameOtherMount(const QString& path) {
-    if (quiet_) {
-        heldBack_ = true;
-        return;
-    }
-    const QString text = platform::otherMountText(path);
-    if (namedMounts.contains(text))
-        return;
-    namedMounts.insert(text);
-    reportError(text);
-}
-
-void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bool toTrash) {
-    releasedMountRoots.clear();
-    notTheJobs.clear();
-    if (job.preventMirror == QLatin1String("JA")) {
-        ej_speglat_jobb = true;
-        return;
-    }
-    if (!mirror)
-        return;
-    SystemLog& log = program().systemLog();
-    view_->windowLog(QStringLiteral(" Startar spegling"));
-    log.append(QStringLiteral("Startar spegling"));
-    view_->setSchedulerStatus(QStringLiteral("Startar spegling"));
-    if (simulate) {
-        view_->appendToWindowLog(QStringLiteral(" (simulerad)"));
-        log.appendRaw(QStringLiteral(" (simulerad)"));
-    }
-    raderade_filer_jobb = 0;
-    // The backup folder is opened once, and must still be the folder the check approved when the
-    // run started: one replaced meanwhile (by a link to the home folder) is not touched.
-    const OwnTree tree(job.backupFolder, job.approved);
-    if (!tree.isOpen() && tree.openError() == ESTALE) {
-        reportError(QStringLiteral("Backupmappen är inte längre samma mapp som när körningen startade och "
-                                   "speglades inte: ") +
-                    platform::withoutTrailingSeparator(job.backupFolder));
-    } else {
-        // The job's own folders are known by what they are, however their text is written.
-        keptIds_.clear();
-        const QString version = job.versionFolder.trimmed();
-        std::optional<platform::PlacedFolder> versionPlaced;
-        if (version.startsWith('/')) {
-            keptIds_.push_back(platform::folderId(version));
-            versionPlaced = platform::placeFolder(version);
-        }
-        for (const QString& main : job.mainFolders)
-            if (main.trimmed().startsWith('/'))
-                keptIds_.push_back(platform::folderId(main.trimmed()));
-        keptIds_.erase(std::remove(keptIds_.begin(), keptIds_.end(), platform::FolderId{}), keptIds_.end());
-
-        const int n = int(job.mainFolders.size());
-        for (int i = 0; i < n; ++i) {
-            const QString main = job.mainFolders.at(i);
-            if (job.refusedMains.contains(main))
-                continue;
-            view_->setMainFolderCaption(QStringLiteral("Huvudmapp %1 av %2: %3").arg(i + 1).arg(n).arg(main));
-            const QString root = targetRoot(job, main);
-            OwnTree::Folder rootFolder;
-            QString stoppedAt;
-            Step step = Step::Missing;
-            if (tree.isOpen())
-                step = tree.open(root, rootFolder, nullptr, &stoppedAt);
-            else if (tree.openError() != ENOENT)
-                step = Step::Failed;
-            if (step == Step::OtherMount)
-                nameOtherMount(stoppedAt);
-            // No copy, or a link where the copy should be (it leads out of the backup): not entered.
-            if (step != Step::Ok && step != Step::Failed)
-                continue;
-            // A copy inside the version folder holds versions, which mirroring never touches.
-            if (versionPlaced && platform::isSameOrInside(platform::placeFolder(root), *versionPlaced))
-                continue;
-            if (holdMainFolder(tree, main, root))
-                continue;
-            // Only a target root that is this job's backup is mirrored: its record names the job,
-            // looked at now through the opened backup folder (a simulation takes what the run's
-            // check adopted). Another disk, another job's backup or a folder not clearly the job's
-            // was refused by that check; any other is named here and not copied into either.
-            const QString at = platform::withoutTrailingSeparator(root);
-            if (!backuprecord::names(tree, at, job.id) && !(simulate && job.ownRoots.contains(at))) {
-                reportHold(job.ownRoots.contains(at)
-                               ? QStringLiteral("dess backup inte längre är märkt som jobbets")
-                               : QStringLiteral("dess backup inte är märkt som jobbets"),
-                           main, root);
-                notTheJobs << main;
-                continue;
-            }
-            if (keepLeftOut(tree, job, main) || holdUnmountedRoots(tree, job, main, root))
-                continue;
-            if (!simulate) {
-                const Bound bound = checkBound(job, tree, main, root);
-                if (bound == Bound::Held)
-                    continue;
-                if (bound == Bound::Nothing) {
-                    view_->setDeletedCounts(0, 0, QString());
-                    continue; // the count was the whole pass
-                }
-            }
-            labelFolders_ = labelFiles_ = 0;
-            view_->setDeletedCounts(0, 0, QString());
-            sync(job, tree, root, simulate, toTrash);
-        }
-    }
-    missingFolders_.clear();
-    const QString end = QStringLiteral(" (") + platform::fileCount(raderade_filer_jobb) +
-                        (simulate ? QStringLiteral(" kan raderas)") : QStringLiteral(" raderades)"));
-    view_->windowLog(QStringLiteral(" Spegling avslutad"));
-    log.append(QStringLiteral("Spegling avslutad"));
-    view_->appendToWindowLog(end);
-    log.appendRaw(end);
-}
-
 // One pass over a target root: the folders it found there, the ones held open on the way down to
 // the folder it handles, and what it has learnt of the source folders they mirror. The folders are
 // handled from the last listed to the root, each before the folder it lies in.
@@ -185,23 +30,55 @@ struct Mirror::Pass {
     Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, const QString& targetRoot, bool simulate,
          bool toTrash);
 
+    // From here until act(), what the pass would delete or say is planned, not done.
+    void startPlan();
     // Lists the target folders; none when the root is not there or could not be read (said).
     void listFolders();
     // Handles the folders; true when the pass was cancelled.
     bool walk();
+    // Says what the planning held back and deletes, in the order planned, what is still gone from
+    // the source; true when cancelled.
+    bool act();
 
     std::vector<Scanned> folders;
+    // Of the plan: the files (and links) it would delete, the folders, and the files looked at.
+    long plannedFiles = 0, plannedFolders = 0, seenFiles = 0;
+    bool planned() const { return !plan.empty(); }
+    bool deletes() const { return plan.size() > said.size(); } // more than what is to be said
 
   private:
+    // A step of the plan, in the order a pass that deletes at once would take it.
+    struct Planned {
+        enum class What : unsigned char { Say, File, Leftover, Link, Folder };
+        What what;
+        int folder;           // the folder (or link) handled; for Say, the index into `said`
+        OwnTree::Entry entry; // File, Leftover
+    };
+    // Says it now, or, while planning, when the plan is acted on.
+    void say(std::function<void()> what);
+    void actOn(const Planned& p);
+    // Folder `i` entered (for a link, the folder it stands in); null when it is gone or no folder of
+    // the backup's any more. Throws where it cannot be opened.
+    std::shared_ptr<const OwnTree::Folder> enterFor(int i);
     void handleFolder(int i);
+    // Whether the source of folder `i` is there; Unknown throws.
+    Presence folderSource(int i, QString& source);
+    // Reads the names of `source`, the source of folder `i`, for the looks at its files; tells
+    // whether it is there.
+    Presence readSource(int i, const QString& source);
+    // Whether the source of the file `f` in folder `i` is gone: a file whose source became a folder is.
+    bool sourceLacks(int i, const QString& source, const OwnTree::Entry& f);
     // The link `i`, whose source is gone, removed as the link.
     void removeLink(int i, const OwnTree::Folder& here);
     // The files of folder `i` (open as `here`) whose source in `source` is gone removed.
     void compareFiles(int i, const OwnTree::Folder& here, const QString& source);
-    // A file whose source is gone removed (or, simulated, listed); false when it did not go.
-    bool removeFile(const OwnTree::Folder& here, const OwnTree::Entry& f, const QString& folder);
+    // A file of folder `i` whose source is gone removed (or, simulated, listed); false when it did
+    // not go.
+    bool removeFile(int i, const OwnTree::Folder& here, const OwnTree::Entry& f);
     // Folder `i` (open as `here`), whose source is gone, removed with all it holds.
     void removeFolder(int i, const OwnTree::Folder& here);
+    // The folder holds a backup's record: it is another backup's, or the job's own root.
+    bool carriesRecord(const OwnTree::Folder& here) const;
     // An error in the folder or file being handled: counted and said, and the pass goes on.
     void handleError();
     void showProgress(int i, double files);
@@ -218,6 +95,9 @@ struct Mirror::Pass {
     QString sameButForCase(const QString& source) const;
     // The source folder a target folder mirrors, and whether it is there.
     QString sourceOf(const QString& targetFolder, Presence& there) const;
+    // Where the source folder `source` is absent on a disk that ignores letter case: the one named
+    // so but for letter case, when there is one.
+    QString otherCase(const QString& source, Presence& there) const;
     bool heldAt(int j, const QString& source);
     bool heldAbove(int i);
 
@@ -230,12 +110,26 @@ struct Mirror::Pass {
     const bool toTrash;
     const QString mark;
     const QString fileGone, folderGone;
+    const JobFiles::Job typed; // read once for the pass: asked for every folder
+    RunOwnFolders& own;
     const QString root;
     const QString top; // the source folder the root mirrors
     QString currentFolder, currentPath;
     QStringList kept;
     bool folds = false; // the backup disk ignores letter case
     bool cancelledNow = false;
+    bool planning = false;
+    std::vector<Planned> plan;
+    std::vector<std::function<void()>> said;
+    bool acting = false;
+    // The source folder whose files are looked at: its names read once while planning (each entry
+    // is read again as it is deleted), opened once for the looks that delete.
+    struct SourceFolder {
+        int folder = -1;
+        QString path;
+        std::optional<platform::FolderLookup> names;
+        std::optional<platform::PresenceIn> opened;
+    } src;
     // The root, and the folders below it down to the one handled (their indexes in `path`), entered.
     // Each folder is handled before the folder it lies in, so each is opened about once.
     std::shared_ptr<const OwnTree::Folder> rootFolder;
@@ -256,23 +150,51 @@ Mirror::Pass::Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, co
                         : QStringLiteral("- Raderad fil för spegling: ")),
       folderGone(simulate ? QStringLiteral("- Mapp som skulle raderas vid spegling: ")
                           : QStringLiteral("- Raderad mapp för spegling: ")),
-      root(platform::withoutTrailingSeparator(targetRoot)), top(sourceFolderFor(job, root)) {}
+      typed(job.typed()), own(RunOwnFolders::of(job.mainFolders, job.backupFolder, job.versionFolder)),
+      root(platform::withoutTrailingSeparator(targetRoot)), top(typed.sourceOf(root)) {}
 
-void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targetRoot, bool simulate,
-                  bool toTrash) {
+void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main, const QString& targetRoot,
+                  bool simulate, bool toTrash) {
     Pass pass(*this, job, tree, targetRoot, simulate, toTrash);
     view_->showPanel(true);
     view_->setStatus(QStringLiteral("Laddar mappar från målet..."));
     view_->setCurrentName(targetRoot);
     view_->yield();
-    pass.listFolders();
+    bool cancelled = false;
+    {
+        struct Planning {
+            Mirror& m;
+            ~Planning() { m.defer_ = nullptr; }
+        } planning{*this};
+        if (!simulate)
+            pass.startPlan();
+        pass.listFolders();
+        if (!pass.folders.empty()) {
+            view_->setStatus(QString());
+            view_->yield();
+            cancelled = pass.walk();
+        }
+    }
+    if (!simulate) {
+        // A plan stopped half-way, refused by the bound, or of a backup no longer marked as the
+        // job's deletes nothing.
+        cancelled = cancelled || view_->cancelled();
+        if (!cancelled && pass.planned() &&
+            withinBound(main, targetRoot, pass.plannedFiles, pass.seenFiles)) {
+            if (pass.deletes() &&
+                !backuprecord::names(tree, platform::withoutTrailingSeparator(targetRoot), job.id)) {
+                reportHold(QStringLiteral("dess backup inte längre är märkt som jobbets"), main, targetRoot);
+                notTheJobs << main;
+            } else {
+                cancelled = pass.act();
+            }
+        }
+    }
     if (pass.folders.empty()) {
         view_->showPanel(false);
         return;
     }
-    view_->setStatus(QString());
-    view_->yield();
-    if (!pass.walk()) {
+    if (!cancelled) {
         view_->setStatus(QStringLiteral("Klar"));
         view_->yield();
     }
@@ -281,19 +203,97 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& targ
     view_->yield();
 }
 
-void Mirror::Pass::handleError() {
-    if (m.quiet_) {
-        m.heldBack_ = true;
+void Mirror::Pass::startPlan() {
+    planning = true;
+    m.defer_ = [this](std::function<void()> what) { say(std::move(what)); };
+}
+
+void Mirror::Pass::say(std::function<void()> what) {
+    if (!planning) {
+        what();
         return;
     }
-    view.countError();
-    m.fel_i_jobbet = true;
+    plan.push_back({Planned::What::Say, int(said.size()), {}});
+    said.push_back(std::move(what));
+}
+
+bool Mirror::Pass::act() {
+    planning = false;
+    acting = true;
+    // What the plan read of the source is read again.
+    src.names.reset();
+    src.folder = -1;
+    const std::vector<Planned> steps = std::move(plan);
+    for (const Planned& p : steps) {
+        if (p.what == Planned::What::Say) {
+            said[size_t(p.folder)]();
+            continue;
+        }
+        const Scanned& scanned = folders[size_t(p.folder)];
+        view.setWorking(true);
+        view.setFoldersLeft(p.folder);
+        view.yield();
+        if (view.cancelled())
+            return true;
+        currentFolder = scanned.path;
+        currentPath.clear();
+        view.setCurrentName(p.entry.name.isEmpty() ? scanned.path : p.entry.name);
+        try {
+            actOn(p);
+        } catch (const platform::RunError&) {
+            handleError();
+        }
+        view.setWorking(false);
+        showProgress(p.folder, 0);
+    }
+    return false;
+}
+
+void Mirror::Pass::actOn(const Planned& p) {
+    // Each step is looked at again as it is taken: through the folders opened from the backup
+    // folder's own handle, and only while the source still lacks it.
+    const int i = p.folder;
+    const Scanned& scanned = folders[size_t(i)];
+    const std::shared_ptr<const OwnTree::Folder> held = enterFor(i);
+    if (!held)
+        return;
+    const OwnTree::Folder& here = *held;
+    QString source;
+    const Presence there = folderSource(i, source);
+    switch (p.what) {
+    case Planned::What::File:
+    case Planned::What::Leftover:
+        if (there != Presence::Present || !sourceLacks(i, source, p.entry))
+            return;
+        if (p.what == Planned::What::Leftover)
+            removeQuietly(tree, here, p.entry, slash(scanned.path) + p.entry.name);
+        else
+            removeFile(i, here, p.entry);
+        return;
+    case Planned::What::Link:
+        if (there == Presence::Absent)
+            removeLink(i, here);
+        return;
+    case Planned::What::Folder:
+        if (there == Presence::Absent && !carriesRecord(here))
+            removeFolder(i, here);
+        return;
+    case Planned::What::Say:
+        return;
+    }
+}
+
+void Mirror::Pass::handleError() {
     const QString text = QStringLiteral("Fel under spegling, i mapp ") + currentFolder +
                          QStringLiteral("  (") + currentPath + ')';
-    view.windowLog(' ' + text);
-    log.append(QStringLiteral("FEL! ") + text);
-    log.markError();
-    view.errorLog({QString(), text});
+    say([this, text] {
+        view.countError();
+        m.fel_i_jobbet = true;
+        view.windowLog(' ' + text);
+        log.append(QStringLiteral("FEL! ") + text);
+        log.markError();
+        view.errorLog({QString(), text});
+    });
 }
 
 void Mirror::Pass::listFolders() {
@@ -318,16 +318,23 @@ void Mirror::Pass::listFolders() {
     } else if (step != Step::Failed) {
         opened = true; // gone, or a link now: nothing of the backup's to mirror
     }
-    if (!opened && m.quiet_) {
-        m.heldBack_ = true;
-    } else if (!opened) {
-        view.runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
-        view.countError();
-        view.windowLog(QStringLiteral(" FEL! Mappen kunde inte speglas: ") + root);
-        log.append(QStringLiteral("FEL! Mappen kunde inte speglas: ") + root);
-        log.markError();
-        m.fel_i_jobbet = true;
+    if (!opened) {
+        say([this] {
+            view.runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
+            view.countError();
+            view.windowLog(QStringLiteral(" FEL! Mappen kunde inte speglas: ") + root);
+            log.append(QStringLiteral("FEL! Mappen kunde inte speglas: ") + root);
+            log.markError();
+            m.fel_i_jobbet = true;
+        });
     }
+}
+
+bool Mirror::Pass::carriesRecord(const OwnTree::Folder& here) const {
+    const std::vector<OwnTree::Entry> entries = tree.entries(here);
+    return std::any_of(entries.begin(), entries.end(), [](const OwnTree::Entry& e) {
+        return e.kind == Kind::File && backuprecord::isRecordName(e.name);
+    });
 }
 
 bool Mirror::Pass::holdsKept(const QString& folder) const {
@@ -404,8 +411,12 @@ QString Mirror::Pass::sameButForCase(const QString& source) const {
 }
 
 QString Mirror::Pass::sourceOf(const QString& targetFolder, Presence& there) const {
-    const QString source = sourceFolderFor(job, targetFolder);
+    const QString source = typed.sourceOf(targetFolder);
     there = platform::presence(source);
+    return otherCase(source, there);
+}
+
+QString Mirror::Pass::otherCase(const QString& source, Presence& there) const {
     if (there == Presence::Absent && folds) {
         const QString same = sameButForCase(source);
         if (!same.isEmpty()) {
@@ -420,10 +431,13 @@ bool Mirror::Pass::heldAt(int j, const QString& source) {
     if (emptied[size_t(j)] < 0) {
         emptied[size_t(j)] = nearlyEmptyFolder(source) ? 1 : 0;
         if (emptied[size_t(j)]) {
-            m.reportError(QStringLiteral("Mappen saknas eller är inte ansluten (den är tom men dess backup "
-                                         "innehåller filer) och speglades inte: ") +
-                          platform::withoutTrailingSeparator(source));
-            view.runLog(QStringLiteral("Inget raderades i: ") + folders[size_t(j)].path);
+            say([this, source, at = folders[size_t(j)].path] {
+                m.reportError(
+                    QStringLiteral("Mappen saknas eller är inte ansluten (den är tom men dess backup "
+                                   "innehåller filer) och speglades inte: ") +
+                    platform::withoutTrailingSeparator(source));
+                view.runLog(QStringLiteral("Inget raderades i: ") + at);
+            });
         }
     }
     return emptied[size_t(j)] == 1;
@@ -480,43 +494,39 @@ bool Mirror::Pass::walk() {
     return false;
 }
 
+std::shared_ptr<const OwnTree::Folder> Mirror::Pass::enterFor(int i) {
+    QString stoppedAt;
+    int error = 0;
+    const Step step = openFolder(folders[size_t(i)].link ? folders[size_t(i)].parent : i, stoppedAt, error);
+    if (step == Step::Failed)
+        platform::throwErrno(error ? error : EIO);
+    if (step == Step::OtherMount)
+        m.nameOtherMount(stoppedAt);
+    if (step != Step::Ok)
+        return nullptr;
+    Step reopened = Step::Ok;
+    std::shared_ptr<const OwnTree::Folder> held = entered(reopened, error);
+    if (!held && reopened == Step::Failed)
+        platform::throwErrno(error ? error : EIO);
+    return held;
+}
+
 void Mirror::Pass::handleFolder(int i) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     if (scanned.unread)
         platform::throwErrno(EIO);
-    QString stoppedAt;
-    int error = 0;
-    const Step step = openFolder(scanned.link ? scanned.parent : i, stoppedAt, error);
-    if (step == Step::Failed)
-        platform::throwErrno(error ? error : EIO);
-    if (step == Step::OtherMount)
-        m.nameOtherMount(stoppedAt);
-    if (step != Step::Ok) {
+    const std::shared_ptr<const OwnTree::Folder> held = enterFor(i);
+    if (!held) {
         // Gone, or no folder of the backup's any more: neither counted nor logged.
         view.setWorking(false);
         showProgress(i, 0);
         return;
     }
     // The folder itself, or for a link the folder it stands in.
-    Step reopened = Step::Ok;
-    const std::shared_ptr<const OwnTree::Folder> held = entered(reopened, error);
-    if (!held) {
-        if (reopened == Step::Failed)
-            platform::throwErrno(error ? error : EIO);
-        view.setWorking(false);
-        showProgress(i, 0);
-        return;
-    }
     const OwnTree::Folder& here = *held;
-    Presence there = Presence::Unknown;
-    const QString source = sourceOf(folder, there);
-    // A copy of the backup folder or the version folder is no copy of the source.
-    if (there == Presence::Present && i != 0 &&
-        isRunOwnFolder(source, job.mainFolders, job.backupFolder, job.versionFolder))
-        there = Presence::Absent;
-    if (there == Presence::Unknown)
-        platform::throwError(70);
+    QString source;
+    const Presence there = folderSource(i, source);
     if (scanned.link) {
         if (there == Presence::Absent && !holdsKept(folder) && !heldAbove(i))
             removeLink(i, here);
@@ -531,10 +541,78 @@ void Mirror::Pass::handleFolder(int i) {
     showProgress(i, 0);
 }
 
+Presence Mirror::Pass::readSource(int i, const QString& source) {
+    src.opened.reset();
+    src.names.emplace(source);
+    src.folder = i;
+    src.path = source;
+    return platform::volumePresent(source) ? src.names->presence() : Presence::Unknown;
+}
+
+Presence Mirror::Pass::folderSource(int i, QString& source) {
+    Presence there = Presence::Unknown;
+    if (acting) {
+        source = sourceOf(folders[size_t(i)].path, there);
+    } else {
+        // Its names, read for its files, tell without a look of its own whether it is there.
+        source = typed.sourceOf(folders[size_t(i)].path);
+        there = readSource(i, source);
+        source = otherCase(source, there);
+    }
+    // A copy of the backup folder or the version folder is no copy of the source.
+    if (there == Presence::Present && i != 0 && own.contains(source))
+        there = Presence::Absent;
+    if (there == Presence::Unknown)
+        platform::throwError(70);
+    return there;
+}
+
+bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entry& f) {
+    if (src.folder != i || src.path != source) {
+        src.names.reset();
+        src.opened.reset();
+        if (acting)
+            src.opened.emplace(source);
+        else
+            src.names.emplace(source);
+        src.folder = i;
+        src.path = source;
+    }
+    // No path is made per file: only an error names it.
+    bool isFolder = false;
+    Presence sf = Presence::Unknown;
+    if (acting)
+        sf = src.opened->of(f.name, isFolder);
+    else if (platform::faultFor(src.path, f.name)) // a fault of its own (tests)
+        sf = platform::presenceNoFollow(src.path + f.name);
+    else
+        sf = src.names->presenceOf(f.raw, isFolder); // the copy's name is the source's
+    if (sf == Presence::Unknown) {
+        currentPath = src.path + f.name;
+        platform::throwError(70);
+    }
+    // A file whose source became a folder is a leftover like a file that is gone.
+    if (sf == Presence::Present && isFolder)
+        sf = Presence::Absent;
+    if (sf == Presence::Absent && folds) {
+        if (!src.names)
+            src.names.emplace(source);
+        const QString other = src.names->otherSpelling(f.name);
+        if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
+            sf = Presence::Present;
+    }
+    return sf == Presence::Absent;
+}
+
 void Mirror::Pass::removeLink(int i, const OwnTree::Folder& here) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     bool done = false;
+    if (planning) {
+        plan.push_back({Planned::What::Link, i, {}});
+        ++plannedFolders;
+        return;
+    }
     if (simulate) {
         m.leftovers << slash(folder);
         done = true;
@@ -573,52 +651,47 @@ void Mirror::Pass::compareFiles(int i, const OwnTree::Folder& here, const QStrin
                                           backuprecord::isRecordName(e.name);
                                }),
                 files.end());
-    OwnTree::sortByName(files);
-    if (m.quiet_)
-        m.seenFiles_ += long(files.size());
-    std::optional<platform::FolderLookup> sourceNames; // read at the first file gone
-    bool sourceHolds = false;
+    if (planning)
+        seenFiles += long(files.size());
+    // The files are looked at as the folder gives them; what goes, goes in name order.
+    std::vector<OwnTree::Entry> gone;
+    bool sourceHolds = false; // a file of the source tells it is not a bare mount point
     const double n = double(files.size());
     for (size_t j = 0; j < files.size(); ++j) {
-        const OwnTree::Entry& f = files[j];
+        OwnTree::Entry& f = files[j];
         view.setCurrentName(f.name);
-        view.yield();
-        if (view.cancelled()) {
-            cancelledNow = true;
-            return;
+        // The window is let live every few files: a folder of many is still cancelled in time.
+        if (j % 16 == 0) {
+            view.yield();
+            if (view.cancelled()) {
+                cancelledNow = true;
+                return;
+            }
         }
-        currentPath = slash(source) + f.name;
-        Presence sf = platform::presenceNoFollow(currentPath);
-        if (sf == Presence::Unknown)
-            platform::throwError(70);
-        // A file whose source became a folder is a leftover like a file that is gone.
-        if (sf == Presence::Present && platform::folderExists(currentPath))
-            sf = Presence::Absent;
-        if (sf == Presence::Absent && folds) {
-            if (!sourceNames)
-                sourceNames.emplace(source);
-            const QString other = sourceNames->otherSpelling(f.name);
-            if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
-                sf = Presence::Present;
+        if (!sourceLacks(i, source, f)) {
+            sourceHolds = sourceHolds || !f.name.startsWith(QLatin1Char('.'));
+        } else if (ownLeftover(f)) {
+            if (planning)
+                plan.push_back({Planned::What::Leftover, i, std::move(f)});
+        } else {
+            gone.push_back(std::move(f));
         }
-        if (sf == Presence::Absent && ownLeftover(f)) {
-            if (!simulate)
-                removeQuietly(tree, here, f, slash(folder) + f.name);
-            continue;
-        }
-        // A file of the source seen here already tells it is not a bare mount point.
-        if (sf == Presence::Present && !f.name.startsWith(QLatin1Char('.')))
-            sourceHolds = true;
-        if (sf == Presence::Absent && !sourceHolds && heldAt(i, source))
-            sf = Presence::Present;
-        if (sf == Presence::Absent && !removeFile(here, f, folder))
-            continue;
         showProgress(i, (j + 1) / n);
     }
+    if (gone.empty() || (!sourceHolds && heldAt(i, source)))
+        return;
+    OwnTree::sortByName(gone);
+    for (const OwnTree::Entry& f : gone)
+        removeFile(i, here, f);
 }
 
-bool Mirror::Pass::removeFile(const OwnTree::Folder& here, const OwnTree::Entry& f, const QString& folder) {
-    const QString target = slash(folder) + f.name;
+bool Mirror::Pass::removeFile(int i, const OwnTree::Folder& here, const OwnTree::Entry& f) {
+    if (planning) {
+        plan.push_back({Planned::What::File, i, f});
+        ++plannedFiles;
+        return true;
+    }
+    const QString target = slash(folders[size_t(i)].path) + f.name;
     currentPath = target;
     qint64 bytes = 0;
     if (simulate) {
@@ -660,16 +733,24 @@ void Mirror::Pass::removeFolder(int i, const OwnTree::Folder& here) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     bool done = true;
-    if (!simulate)
+    if (!simulate && !planning)
         removeOwnLeftovers(tree, here, folder);
-    if (simulate || toTrash) {
+    if (simulate || toTrash || planning) {
         long fileCount = 0;
         double mb = 0;
         for (const OwnTree::Entry& e : tree.entries(here)) {
             if (!fileLike(e) || ownLeftover(e) || (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)))
                 continue;
             ++fileCount;
-            mb += double(std::max<qint64>(tree.sizeIn(here, e.raw), 0)) / 1000.0 / 1000.0;
+            if (!planning)
+                mb += double(std::max<qint64>(tree.sizeIn(here, e.raw), 0)) / 1000.0 / 1000.0;
+        }
+        if (planning) {
+            plan.push_back({Planned::What::Folder, i, {}});
+            ++plannedFolders;
+            plannedFiles += fileCount;
+            seenFiles += fileCount;
+            return;
         }
         if (simulate) {
             m.leftovers << slash(folder);
@@ -682,8 +763,6 @@ void Mirror::Pass::removeFolder(int i, const OwnTree::Folder& here) {
                 done = false;
             }
         }
-        if (m.quiet_)
-            m.seenFiles_ += fileCount;
         if (done) {
             m.raderade_mappfiler += fileCount;
             m.raderade_filer_jobb += fileCount;

@@ -6,6 +6,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 // Mirroring: after a pass the backup folder holds no folder and no file that the job's source no
@@ -127,9 +128,11 @@ class Mirror {
     // The mirroring of one job: decides whether it is mirrored and runs a pass per main folder
     // whose copy exists in the backup folder.
     void sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bool toTrash);
-    // One pass over a target root in the backup folder `tree`.
-    void sync(const MirrorJob& job, const platform::OwnTree& tree, const QString& targetRoot, bool simulate,
-              bool toTrash);
+    // One pass over the target root of `main` in the backup folder `tree`. A simulation lists what
+    // it finds as it goes; a mirror first plans what it would delete, judges the plan against the
+    // bound, and only then deletes from the plan, each entry looked at once more as it goes.
+    void sync(const MirrorJob& job, const platform::OwnTree& tree, const QString& main,
+              const QString& targetRoot, bool simulate, bool toTrash);
 
     // One mirror deletes at most half of what a target root holds, or up to this many files; more
     // is far more often a disk swapped, emptied or not mounted than the user's wish.
@@ -187,13 +190,11 @@ class Mirror {
     // when it went.
     bool toTrash(const platform::OwnTree& tree, const QString& path);
 
-    enum class Bound { Nothing, Within, Held };
-    // Counts what a pass over `root` would delete, deleting nothing, and says whether the pass
-    // may run: Nothing when it would neither delete nor report anything.
-    Bound checkBound(const MirrorJob& job, const platform::OwnTree& tree, const QString& main,
-                     const QString& root);
+    // Whether a plan to delete `gone` of the `seen` files below `root` may be acted on: within the
+    // bound, or agreed to by a person; a refusal is reported.
+    bool withinBound(const QString& main, const QString& root, long gone, long seen);
 
-    MirrorView* view_; // a quiet stand-in while the bound is counted
+    MirrorView* view_;
     long labelFolders_ = 0;
     long labelFiles_ = 0;
     QStringList missingFolders_;
@@ -201,9 +202,6 @@ class Mirror {
     // Keeps the backups of the left-out folders below `main`; true when that is the main folder.
     bool keepLeftOut(const platform::OwnTree& tree, const MirrorJob& job, const QString& main);
     std::vector<platform::FolderId> keptIds_; // the current job's kept folders
-    // While the bound is counted: nothing is reported, the files looked at are counted, and
-    // whether a report was held back.
-    bool quiet_ = false;
-    long seenFiles_ = 0;
-    bool heldBack_ = false;
+    // While a pass plans: what it would report is handed here, to be said when the plan is acted on.
+    std::function<void(std::function<void()>)> defer_;
 };

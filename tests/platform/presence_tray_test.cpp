@@ -1,5 +1,6 @@
 #include "platform/errors.h"
 #include "platform/icons.h"
+#include "platform/listing.h"
 #include "platform/paths.h"
 #include "platform/presence.h"
 #include "platform/tray.h"
@@ -34,6 +35,43 @@ TEST(Presence, TellsGoneApartFromUnreadable) {
     testutil::makeDir(p + "/mnt/usb");
     EXPECT_EQ(presence(p + "/mnt/usb/Backup/a.txt"), Presence::Unknown) << "an unplugged disk is no deletion";
     clearVolumeParents();
+}
+
+// The mirror plans by a folder's names and deletes only after a look through its handle: both
+// tell each kind of entry alike, a link not followed, and an unreadable folder is never empty.
+TEST(Presence, AFoldersNamesAndItsHandleTellTheSame) {
+    QTemporaryDir d;
+    const QString p = d.path() + "/mapp";
+    testutil::writeFile(p + "/a.txt", "x");
+    testutil::makeDir(p + "/under");
+    ASSERT_EQ(::symlink("under", QFile::encodeName(p + "/till mapp").constData()), 0);
+    ASSERT_EQ(::symlink("a.txt", QFile::encodeName(p + "/till fil").constData()), 0);
+    ASSERT_EQ(::symlink("saknas", QFile::encodeName(p + "/trasig").constData()), 0);
+    const struct {
+        const char* name;
+        Presence there;
+        bool folder;
+    } cases[] = {{"a.txt", Presence::Present, false},    {"under", Presence::Present, true},
+                 {"till mapp", Presence::Present, true}, {"till fil", Presence::Present, false},
+                 {"trasig", Presence::Present, false},   {"b.txt", Presence::Absent, false}};
+    const FolderLookup names(p);
+    const PresenceIn handle(p);
+    EXPECT_EQ(names.presence(), Presence::Present);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool byNames = !c.folder, byHandle = !c.folder;
+        EXPECT_EQ(names.presenceOf(QFile::encodeName(c.name), byNames), c.there);
+        EXPECT_EQ(handle.of(c.name, byHandle), c.there);
+        EXPECT_EQ(byNames, c.folder);
+        EXPECT_EQ(byHandle, c.folder);
+    }
+    bool folder = false;
+    EXPECT_EQ(FolderLookup(d.path() + "/saknas").presence(), Presence::Absent);
+    EXPECT_EQ(PresenceIn(d.path() + "/saknas").of("a.txt", folder), Presence::Absent);
+    injectFault(p, EACCES);
+    EXPECT_EQ(FolderLookup(p).presenceOf("a.txt", folder), Presence::Unknown);
+    EXPECT_EQ(PresenceIn(p).of("a.txt", folder), Presence::Unknown);
+    clearFaults();
 }
 
 TEST(Tray, KeepsPictureTooltipAndTagWithoutANotificationArea) {

@@ -381,3 +381,45 @@ TEST_F(MirrorTest, TheProgramsOwnLeftoversGoSilently) {
             alike));
     }
 }
+
+// The bound's question stands between the plan and the deletions, for as long as the person takes:
+// what changed meanwhile decides. A file the source has again keeps its copy, and a backup no
+// longer marked as the job's loses nothing.
+TEST_F(MirrorTest, WhatChangesWhileTheBoundIsAskedDecides) {
+    struct AskingView : TestView {
+        std::function<void()> meanwhile;
+        bool confirmLargeDeletion(const QString&) override {
+            meanwhile();
+            return true;
+        }
+    };
+    const QString record = root + backuprecord::fileName();
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool deleted;
+    } cases[] = {
+        {"a source file back", [&] { writeFile(main + "/gone.txt", "back"); }, true},
+        {"the record gone", [&] { QFile::remove(record); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(main + "/gone.txt");
+        writeFile(record, backuprecord::text({job.id, job.name}));
+        for (const char* name :
+             {"gone.txt", "Brev/old.txt", "Gammal/a.txt", "Gammal/2019/b.txt", "Gammal/2019/c.txt"})
+            writeFile(root + name, "x");
+        for (int k = 0; k < 12; ++k)
+            writeFile(root + QStringLiteral("Borta/f%1.txt").arg(k), "x");
+        AskingView v;
+        v.meanwhile = c.meanwhile;
+        Mirror mirror(v);
+        mirror.sync_förbered(job, true, false, false);
+        EXPECT_TRUE(QFile::exists(root + "gone.txt"));
+        EXPECT_EQ(QFileInfo::exists(root + "Borta"), !c.deleted);
+        EXPECT_EQ(QFileInfo::exists(root + "Brev/old.txt"), !c.deleted);
+        EXPECT_EQ(v.run.contains("Inget raderades i: " + platform::withoutTrailingSeparator(root)),
+                  !c.deleted);
+        EXPECT_EQ(mirror.raderade_filer_jobb, c.deleted ? 16 : 0);
+    }
+}
