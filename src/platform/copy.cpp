@@ -166,6 +166,15 @@ int copyData(int in, int out, qint64 size, bool holes, const std::function<bool(
     auto want = [&] {
         return pacer.next(bounded ? size_t(qMin<qint64>(qint64(buffer.size()), size - done)) : buffer.size());
     };
+    // What follows each piece copied: the pace, the progress, and a cancel (false).
+    auto advance = [&](ssize_t r) {
+        pacer.took(r);
+        done += r;
+        if (progress)
+            progress(done);
+        wasCancelled = cancelled && cancelled();
+        return !wasCancelled;
+    };
     bool useRange = bounded;
     while (useRange && done < size) {
         const ssize_t r = ::copy_file_range(in, nullptr, out, nullptr, want(), 0);
@@ -178,14 +187,8 @@ int copyData(int in, int out, qint64 size, bool holes, const std::function<bool(
         }
         if (r == 0)
             break; // end of file, or a file system that copies nothing this way: read/write tells
-        pacer.took(r);
-        done += r;
-        if (progress)
-            progress(done);
-        if (cancelled && cancelled()) {
-            wasCancelled = true;
+        if (!advance(r))
             return 0;
-        }
     }
     for (;;) {
         if (bounded && done >= size)
@@ -208,14 +211,8 @@ int copyData(int in, int out, qint64 size, bool holes, const std::function<bool(
             }
             off += w;
         }
-        pacer.took(r);
-        done += r;
-        if (progress)
-            progress(done);
-        if (cancelled && cancelled()) {
-            wasCancelled = true;
+        if (!advance(r))
             return 0;
-        }
     }
 }
 
