@@ -37,7 +37,7 @@ void JobFolderModel::takeLeft() {
             ++n;
         const int low = high - int(n) + 1;
         beginRemoveRows(QModelIndex(), low, high);
-        leaving_.erase(leaving_.begin(), leaving_.begin() + qsizetype(n));
+        leaving_.erase(leaving_.begin(), leaving_.begin() + std::ptrdiff_t(n));
         rows_ -= int(n);
         endRemoveRows();
     }

@@ -1,8 +1,8 @@
 #pragma once
 #include <QAbstractListModel>
 #include <QString>
+#include <deque>
 #include <utility>
-#include <vector>
 
 class FolderList;
 
@@ -33,5 +33,5 @@ class JobFolderModel : public QAbstractListModel {
     int rows_ = 0; // as the views were last told
     // Rows taken out of the list but still shown, falling, with their texts. Each one's number
     // is also its row in the list before any of them left.
-    std::vector<std::pair<int, QString>> leaving_;
+    std::deque<std::pair<int, QString>> leaving_;
 };
