@@ -12,6 +12,7 @@
 #include "platform/textfile.h"
 #include "platform/vb.h"
 #include "run/copy_engine.h"
+#include "run/job_folder_model.h"
 #include "run/mirror.h"
 #include "run/result_dialogs.h"
 #include "run/run_driver.h"
@@ -25,6 +26,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPainter>
@@ -99,6 +101,8 @@ frmutförbackup::frmutförbackup() {
 }
 
 frmutförbackup::~frmutförbackup() {
+    // The rows read the engine's list, which goes before the list view does.
+    jobFolders_->show(nullptr);
     if (Program* p = currentProgram())
         p->forget(static_cast<RunServices*>(this));
 }
@@ -180,9 +184,11 @@ void frmutförbackup::createJobList() {
 void frmutförbackup::createSummary() {
     Frame2 = named(new QGroupBox(QStringLiteral("Sammanställning för valt jobb:"), this), "Frame2");
     place(Frame2, 4725, 120, 6180, 6000);
-    List2 = named(new QListWidget(Frame2), "List2");
-    // A job may list tens of thousands of folders, hidden one by one as they are done: rows of
-    // one height spare laying out every row's text again each time.
+    List2 = named(new QListView(Frame2), "List2");
+    jobFolders_ = new JobFolderModel(List2);
+    List2->setModel(jobFolders_);
+    // A job may list tens of thousands of folders, taken out as they are done: rows of one
+    // height spare laying out every row's text again each time.
     List2->setUniformItemSizes(true);
     place(List2, 120, 240, 5955, 3300);
     txtsammanställning = named(new QPlainTextEdit(Frame2), "txtsammanställning");

@@ -15,6 +15,7 @@ class QFrame;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -22,6 +23,7 @@ class QTimer;
 class Mirror;
 class MirrorView;
 class BackupEngine;
+class JobFolderModel;
 class RunDriver;
 class RunProgress;
 class RunView;
@@ -68,7 +70,7 @@ class frmutförbackup : public QWidget, public RunServices {
     // ---- the run's lists, log and bars -------------------------------------------------------
     QGroupBox* Frame2 = nullptr;
     QPlainTextEdit* txtsammanställning = nullptr;
-    QListWidget* List2 = nullptr;          // the current job's folders left
+    QListView* List2 = nullptr;            // the current job's folders left (jobFolders_)
     QPlainTextEdit* txtloggtext = nullptr; // the window log
     QLabel* txtmapparkvar = nullptr;
     QLabel* lblantalfelrätt = nullptr;
@@ -109,15 +111,14 @@ class frmutförbackup : public QWidget, public RunServices {
     QString lblavbryt;             // "1": cancel requested from outside; use setLblavbryt
     QStringList listsyncmappar;    // folders found by the mirror step's scan
     QStringList listsaknadenhet;   // missing-drive and test-write notes of the run
-    QStringList List3;             // folder pairs of the current job, as List2
     QStringList listversionsfiler; // working list of the versioning
     FileListBox File1, File2;
     FileListBox filelog{QString(), QStringLiteral("*.txt")};
 
     // ---- form variables of the run -------------------------------------------------------------
-    // The copy totals, job counters, error count, List2/List3 and the missing-drive notes are
-    // kept by the engine (engine()), the mirror's counts by the mirror (mirror()), what the run
-    // is and has come to by the driver (runState()); the window shows them.
+    // The copy totals, job counters, error count, the job's folders with their pairs and the
+    // missing-drive notes are kept by the engine (engine()), the mirror's counts by the mirror
+    // (mirror()), what the run is and has come to by the driver (runState()); the window shows them.
     // Set by the scheduler before a run of its common setting: the finished runs' list then names
     // no single job when several ran together.
     bool gemensamt_schema = false;
@@ -315,6 +316,7 @@ class frmutförbackup : public QWidget, public RunServices {
     bool messageHeld_ = false;  // holdMessage prepared the message dialog
     QList<std::pair<QString, QString>> heldRefusals_; // text and place of each kept refusal
     std::unique_ptr<MirrorView> mirrorView_;
+    JobFolderModel* jobFolders_ = nullptr; // List2's rows: the engine's folder list
     WindowRunProgress& shownProgress();
     QDateTime lastRefresh_; // when the run's progress was last shown
     std::unique_ptr<RunProgress> progress_;

@@ -5,12 +5,15 @@
 #include "core/program.h"
 #include "platform/events.h"
 #include "run/copy_engine.h"
+#include "run/job_folder_model.h"
 #include "run/run_driver.h"
 #include "run/run_status.h"
 
 #include <QElapsedTimer>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 
@@ -98,20 +101,13 @@ class WindowRunProgress : public RunProgress {
         row_ = row;
         rowDirty_ = true;
     }
-    // Folders are done from the last: their rows leave the list in falling order, neighbours in
-    // one removal, with the next refresh.
+    // The row of a done folder leaves with the next refresh.
     void removeFolder(int row) {
-        if (!removed_.empty() && row >= removed_.back())
-            takeRemovedRows();
-        removed_.push_back(row);
         if (row == row_)
             rowDirty_ = false;
     }
-    // The list is filled anew: rows waiting to leave the old one are forgotten.
-    void forgetFolderRows() {
-        removed_.clear();
-        rowDirty_ = false;
-    }
+    // The list is filled anew.
+    void forgetFolderRows() { rowDirty_ = false; }
     void jobProgress(int barWidth, int foldersLeft) {
         jobBar_ = barWidth;
         foldersLeft_ = foldersLeft;
@@ -119,9 +115,10 @@ class WindowRunProgress : public RunProgress {
     }
 
     void apply() {
-        takeRemovedRows();
-        if (rowDirty_ && row_ < w_.List2->count())
-            w_.List2->setCurrentRow(row_);
+        w_.jobFolders_->takeLeft();
+        if (rowDirty_ && row_ < w_.jobFolders_->rowCount())
+            w_.List2->selectionModel()->setCurrentIndex(w_.jobFolders_->index(row_),
+                                                        QItemSelectionModel::ClearAndSelect);
         if (jobDirty_) {
             w_.lblprocent2->resize(jobBar_, w_.lblprocent2->height());
             w_.showFoldersLeft(foldersLeft_);
@@ -155,21 +152,6 @@ class WindowRunProgress : public RunProgress {
     }
 
   private:
-    void takeRemovedRows() {
-        QAbstractItemModel* model = w_.List2->model();
-        for (size_t i = 0; i < removed_.size();) {
-            const int high = removed_[i];
-            int low = high;
-            size_t j = i + 1;
-            while (j < removed_.size() && removed_[j] == low - 1)
-                low = removed_[j++];
-            if (high < model->rowCount())
-                model->removeRows(low, high - low + 1);
-            i = j;
-        }
-        removed_.clear();
-    }
-
     frmutförbackup& w_;
     QElapsedTimer timer_;
     QString file_, target_;
@@ -177,7 +159,6 @@ class WindowRunProgress : public RunProgress {
     int fileK_ = 0, fileN_ = 0;
     qint64 fileBytes_ = 0;
     int steps_ = 0, files_ = 0, row_ = -1;
-    std::vector<int> removed_; // rows of List2 to take out, falling
     int jobBar_ = 0, foldersLeft_ = 0;
     long done_ = 0, total_ = 1;
     bool fileDirty_ = false, targetDirty_ = false, countersDirty_ = false, folderDirty_ = false,
@@ -250,27 +231,29 @@ void frmutförbackup::countError(bool showImage) {
 
 void frmutförbackup::showJobFolders() {
     shownProgress().forgetFolderRows();
-    List2->clear();
-    List2->addItems(engine().List2);
+    jobFolders_->show(&engine().List2);
 }
 
 void frmutförbackup::showJobFolderMarks() {
-    const QStringList folders = engine().List2;
-    if (List2->count() != folders.size()) {
+    const BackupEngine& e = engine();
+    if (jobFolders_->rowCount() != e.List2.size()) {
         showJobFolders();
         return;
     }
-    // Only the filtered folders' entries changed: those are rewritten, not the whole list.
-    for (int i = 0; i < List2->count(); ++i) {
-        QListWidgetItem* item = List2->item(i);
-        if (item->text() != folders[i])
-            item->setText(folders[i]);
-    }
+    // Only the filtered folders' entries changed: those are drawn anew, not the whole list.
+    int first = -1, last = -1;
+    for (int i = 0; i < int(e.List3.size()); ++i)
+        if (e.List3[size_t(i)].filtered) {
+            first = first < 0 ? i : first;
+            last = i;
+        }
+    if (first >= 0)
+        jobFolders_->textsChanged(first, last);
 }
 
 void frmutförbackup::clearJobFolders() {
     shownProgress().forgetFolderRows();
-    List2->clear();
+    jobFolders_->show(nullptr);
 }
 
 void frmutförbackup::markJobFolder(int k) {
@@ -279,12 +262,13 @@ void frmutförbackup::markJobFolder(int k) {
 
 void frmutförbackup::removeJobFolder(int k) {
     BackupEngine& e = engine();
-    if (k >= 0 && k < e.List2.size())
-        e.List2.removeAt(k);
+    if (k < 0 || k >= e.List2.size())
+        return;
     // Taken out, not hidden: every layout and paint looks up each hidden row, so hiding the done
     // folders of a big job slows the run as it goes. Folders are done from the last, so only the
     // missing folders after it move, and the rows keep the engine's numbers. The row leaves with
     // the next refresh, together with the others done by then.
-    if (k >= 0 && k < List2->count())
-        shownProgress().removeFolder(k);
+    jobFolders_->leaving(k);
+    shownProgress().removeFolder(k);
+    e.List2.removeAt(k);
 }

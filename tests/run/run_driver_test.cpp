@@ -10,12 +10,14 @@
 #include "run/result_dialogs.h"
 #include "run/run_driver.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QLockFile>
 #include <QPlainTextEdit>
@@ -128,6 +130,15 @@ TEST_F(RunDriverTest, AManualRunCopiesNewFilesAndWritesTheWholeLog) {
     EXPECT_EQ(w->List1->item(0)->text(), "Dokument (0 kopierade filer)");
 }
 
+// The texts of the folder list's shown rows, as the list draws them.
+QStringList shownFolders(const QListView* list) {
+    QStringList shown;
+    for (int i = 0; i < list->model()->rowCount(); ++i)
+        if (!list->isRowHidden(i))
+            shown << list->model()->index(i, 0).data().toString();
+    return shown;
+}
+
 TEST_F(RunDriverTest, DoneFoldersLeaveTheFolderListAndTheMissingOnesStayInStep) {
     frmutförbackup* w = prog().form<frmutförbackup>();
     w->engine().List2 = QStringList({"/m/a", "/m/gone1", "/m/b", "/m/c", "/m/gone2"});
@@ -136,12 +147,66 @@ TEST_F(RunDriverTest, DoneFoldersLeaveTheFolderListAndTheMissingOnesStayInStep) 
     for (int k : {3, 2, 0})
         w->removeJobFolder(k);
     w->applyProgress(); // the list follows at the run's next refresh
-    QStringList shown;
-    for (int i = 0; i < w->List2->count(); ++i)
-        if (!w->List2->isRowHidden(i))
-            shown << w->List2->item(i)->text();
+    const QStringList shown = shownFolders(w->List2);
     EXPECT_EQ(shown, QStringList({"/m/gone1", "/m/gone2"}));
     EXPECT_EQ(QStringList(w->engine().List2), shown);
+}
+
+// The list reads the engine's folders: a done folder's row stays, with its text, until the next
+// refresh takes the rows done by then out in one removal, and the folder being copied becomes the
+// current row, in view and read out by its text.
+TEST_F(RunDriverTest, TheFolderListFollowsTheEnginesFoldersAtEachRefresh) {
+    frmutförbackup* w = window({});
+    w->showJobSummary(false);
+    QStringList folders;
+    for (int i = 0; i < 200; ++i)
+        folders << QStringLiteral("/m/f%1").arg(i, 3, 10, QLatin1Char('0'));
+    w->engine().List2 = folders;
+    w->showJobFolders();
+    w->applyProgress();
+    QAbstractItemModel* rows = w->List2->model();
+    int removals = 0;
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, w, [&removals] { ++removals; });
+    for (int k : {199, 198, 197, 100}) {
+        w->markJobFolder(k);
+        w->removeJobFolder(k);
+    }
+    w->markJobFolder(150);
+    EXPECT_EQ(shownFolders(w->List2), folders) << "before the refresh";
+    EXPECT_EQ(w->engine().List2.size(), 196);
+    w->applyProgress();
+    EXPECT_EQ(removals, 2);
+    QStringList left = folders.mid(0, 197);
+    left.removeAt(100);
+    EXPECT_EQ(shownFolders(w->List2), left);
+    const QModelIndex current = w->List2->currentIndex();
+    EXPECT_EQ(current.row(), 150);
+    EXPECT_EQ(w->List2->selectionModel()->selectedIndexes(), QModelIndexList{current});
+    EXPECT_TRUE(w->List2->viewport()->rect().contains(w->List2->visualRect(current)));
+
+    // For a screen reader: the list by its name, the current row by its text.
+    QAccessibleInterface* list = QAccessible::queryAccessibleInterface(w->List2);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->text(QAccessible::Name), "Mappar som kommer att kopieras för aktuellt jobb");
+    ASSERT_NE(list->tableInterface(), nullptr);
+    QAccessibleInterface* cell = list->tableInterface()->cellAt(150, 0);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), "/m/f151");
+    const QList<QAccessibleInterface*> selected = list->tableInterface()->selectedCells();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected[0]->text(QAccessible::Name), "/m/f151");
+
+    // A folder the filters leave out is marked in its row, drawn anew without a refill.
+    int resets = 0;
+    QObject::connect(rows, &QAbstractItemModel::modelReset, w, [&resets] { ++resets; });
+    w->engine().List2 = left;
+    w->engine().List3.assign(size_t(left.size()), FolderPair{});
+    w->showJobFolders();
+    w->engine().List2[3] = "EXKLUDERAD: /m/f003";
+    w->engine().List3[3].filtered = true;
+    w->showJobFolderMarks();
+    EXPECT_EQ(rows->index(3, 0).data().toString(), "EXKLUDERAD: /m/f003");
+    EXPECT_EQ(resets, 1);
 }
 
 TEST_F(RunDriverTest, AJobWithoutFoldersStillGetsItsLinesAndLastRun) {
