@@ -29,23 +29,26 @@ int HeldFolder::held() {
     return heldNow.load();
 }
 
-std::shared_ptr<const HeldFolder> HeldFolder::of(int fd) {
+std::shared_ptr<const HeldFolder> HeldFolder::of(int fd, std::shared_ptr<const ChainFolder> held) {
     if (fd < 0)
         return nullptr;
     if (heldNow.fetch_add(1) >= bound()) {
         --heldNow;
         return nullptr;
     }
+    if (held)
+        return std::shared_ptr<const HeldFolder>(new HeldFolder(fd, std::move(held)));
     const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     if (copy < 0) {
         --heldNow;
         return nullptr;
     }
-    return std::shared_ptr<const HeldFolder>(new HeldFolder(copy));
+    return std::shared_ptr<const HeldFolder>(new HeldFolder(copy, nullptr));
 }
 
 HeldFolder::~HeldFolder() {
-    ::close(fd_);
+    if (!held_)
+        ::close(fd_);
     --heldNow;
 }
 

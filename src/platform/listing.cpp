@@ -1,5 +1,7 @@
 #include "platform/listing.h"
 
+#include "platform/folder_chain.h"
+
 #include "platform/copy.h"
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
@@ -338,6 +340,9 @@ OpenedFolder::OpenedFolder(const QString& folder) : folder_(folder) {
 OpenedFolder::OpenedFolder(const QString& folder, int fd)
     : folder_(folder), fd_(fd), owned_(false), exists_(true) {}
 
+OpenedFolder::OpenedFolder(const QString& folder, std::shared_ptr<const ChainFolder> held)
+    : folder_(folder), fd_(held->fd()), held_(std::move(held)), owned_(false), exists_(true) {}
+
 OpenedFolder::~OpenedFolder() {
     close();
 }
@@ -346,6 +351,7 @@ void OpenedFolder::close() {
     if (fd_ >= 0 && owned_)
         ::close(fd_);
     fd_ = -1;
+    held_.reset();
 }
 
 std::vector<FileEntry> OpenedFolder::files(const QString& pattern, UnreadableEntries* unreadable) const {

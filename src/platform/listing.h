@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cerrno>
+#include <memory>
 #include <vector>
 
 namespace platform {
@@ -51,11 +52,15 @@ long countFiles(const QString& folder, const QString& pattern);
 
 // A folder opened to be listed. Opening it tells whether it is there (links followed) as
 // folderExists would, so a caller that lists what it finds reads no status first.
+class ChainFolder;
+
 class OpenedFolder {
   public:
     explicit OpenedFolder(const QString& folder);
     // `folder` opened by the caller as `fd` (SourceCursor), which keeps it open while this is used.
     OpenedFolder(const QString& folder, int fd);
+    // `folder` as a descent holds it: open while this, or whoever takes held(), keeps it.
+    OpenedFolder(const QString& folder, std::shared_ptr<const ChainFolder> held);
     ~OpenedFolder();
     OpenedFolder(const OpenedFolder&) = delete;
     OpenedFolder& operator=(const OpenedFolder&) = delete;
@@ -73,10 +78,13 @@ class OpenedFolder {
     void close();
     // The handle, -1 once closed or where the folder could not be opened.
     int fd() const { return fd_; }
+    // The descent's own hold on the folder, where it came from one: kept, it keeps the handle open.
+    const std::shared_ptr<const ChainFolder>& held() const { return held_; }
 
   private:
     QString folder_;
     int fd_ = -1;
+    std::shared_ptr<const ChainFolder> held_;
     bool owned_ = true;
     int error_ = 0; // of the opening
     bool exists_ = false;

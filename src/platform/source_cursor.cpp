@@ -43,6 +43,9 @@ std::unique_ptr<OpenedFolder> SourceCursor::open(const QString& folder) {
     // A folder held from before may have been handed out and read: its reading starts again.
     if (at == f && ::lseek(fd, 0, SEEK_SET) != 0)
         return std::make_unique<OpenedFolder>(folder);
+    // Copies out of it later share the chain's hold on it rather than a handle of their own.
+    if (std::shared_ptr<const ChainFolder> held = chain.folder())
+        return std::make_unique<OpenedFolder>(folder, std::move(held));
     return std::make_unique<OpenedFolder>(folder, fd);
 }
 

@@ -26,7 +26,7 @@ void FolderRead::readFiles(const QString& pattern) {
     try {
         files = source->files(pattern, &unreadable);
         if (!files.empty())
-            held = platform::HeldFolder::of(source->fd());
+            held = platform::HeldFolder::of(source->fd(), source->held());
     } catch (const platform::RunError& e) {
         error = e;
     }
