@@ -166,7 +166,9 @@ TEST_F(RunDriverTest, TheFolderListFollowsTheEnginesFoldersAtEachRefresh) {
     w->applyProgress();
     QAbstractItemModel* rows = w->List2->model();
     int removals = 0;
-    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, w, [&removals] { ++removals; });
+    // The counts live in this test: the window, which outlives it, must not reach them.
+    const QObject counting;
+    QObject::connect(rows, &QAbstractItemModel::rowsRemoved, &counting, [&removals] { ++removals; });
     for (int k : {199, 198, 197, 100}) {
         w->markJobFolder(k);
         w->removeJobFolder(k);
@@ -198,7 +200,7 @@ TEST_F(RunDriverTest, TheFolderListFollowsTheEnginesFoldersAtEachRefresh) {
 
     // A folder the filters leave out is marked in its row, drawn anew without a refill.
     int resets = 0;
-    QObject::connect(rows, &QAbstractItemModel::modelReset, w, [&resets] { ++resets; });
+    QObject::connect(rows, &QAbstractItemModel::modelReset, &counting, [&resets] { ++resets; });
     w->engine().List2 = left;
     w->engine().List3.assign(size_t(left.size()), FolderPair{});
     w->showJobFolders();
