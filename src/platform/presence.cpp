@@ -42,13 +42,18 @@ bool isLink(const QString& path) {
     return ::lstat(QFile::encodeName(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
-PresenceIn::PresenceIn(const QString& folder) : folder_(withTrailingSeparator(folder)) {
-    if (!faultFor(folder_))
-        fd_ = ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+PresenceIn::PresenceIn(const QString& folder) : PresenceIn(-1, folder) {}
+
+PresenceIn::PresenceIn(int folderFd, const QString& folder) : folder_(withTrailingSeparator(folder)) {
+    if (faultFor(folder_))
+        return;
+    owned_ = folderFd < 0;
+    fd_ = owned_ ? ::open(QFile::encodeName(folder_).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)
+                 : folderFd;
 }
 
 PresenceIn::~PresenceIn() {
-    if (fd_ >= 0)
+    if (fd_ >= 0 && owned_)
         ::close(fd_);
 }
 

@@ -20,6 +20,9 @@ bool isLink(const QString& path);
 class PresenceIn {
   public:
     explicit PresenceIn(const QString& folder);
+    // The same for `folder` opened by the caller as `folderFd` (kept open while this is used);
+    // -1: opened here by its path.
+    PresenceIn(int folderFd, const QString& folder);
     ~PresenceIn();
     PresenceIn(const PresenceIn&) = delete;
     PresenceIn& operator=(const PresenceIn&) = delete;
@@ -29,6 +32,7 @@ class PresenceIn {
   private:
     QString folder_; // ending in '/'
     int fd_ = -1;
+    bool owned_ = true;
 };
 
 } // namespace platform

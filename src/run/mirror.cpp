@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/presence.h"
+#include "platform/source_cursor.h"
 #include "run/backup_record.h"
 #include "run/own_folders.h"
 
@@ -63,9 +64,6 @@ struct Mirror::Pass {
     void handleFolder(int i);
     // Whether the source of folder `i` is there; Unknown throws.
     Presence folderSource(int i, QString& source);
-    // Reads the names of `source`, the source of folder `i`, for the looks at its files; tells
-    // whether it is there.
-    Presence readSource(int i, const QString& source);
     // Whether the source of the file `f` in folder `i` is gone: a file whose source became a folder is.
     bool sourceLacks(int i, const QString& source, const OwnTree::Entry& f);
     // The link `i`, whose source is gone, removed as the link.
@@ -122,14 +120,19 @@ struct Mirror::Pass {
     std::vector<Planned> plan;
     std::vector<std::function<void()>> said;
     bool acting = false;
+    // The source folders are opened one after another through one chain of handles.
+    platform::SourceCursor sources;
     // The source folder whose files are looked at: its names read once while planning (each entry
-    // is read again as it is deleted), opened once for the looks that delete.
+    // is read again as it is deleted), looked in through its handle for the looks that delete.
     struct SourceFolder {
         int folder = -1;
         QString path;
+        std::unique_ptr<platform::OpenedFolder> handle; // outlives the two below, which read through it
         std::optional<platform::FolderLookup> names;
         std::optional<platform::PresenceIn> opened;
     } src;
+    // Opens `source` (folder `i`'s) for the looks of the pass's phase; planning reads its names.
+    void openSource(int i, const QString& source);
     // The root, and the folders below it down to the one handled (their indexes in `path`), entered.
     // Each folder is handled before the folder it lies in, so each is opened about once.
     std::shared_ptr<const OwnTree::Folder> rootFolder;
@@ -541,12 +544,17 @@ void Mirror::Pass::handleFolder(int i) {
     showProgress(i, 0);
 }
 
-Presence Mirror::Pass::readSource(int i, const QString& source) {
+void Mirror::Pass::openSource(int i, const QString& source) {
+    src.names.reset();
     src.opened.reset();
-    src.names.emplace(source);
+    src.handle = sources.open(source);
     src.folder = i;
     src.path = source;
-    return platform::volumePresent(source) ? src.names->presence() : Presence::Unknown;
+    // A folder the chain could not open (-1) is opened by its path, which tells why.
+    if (acting)
+        src.opened.emplace(src.handle->fd(), source);
+    else
+        src.names.emplace(src.handle->fd(), source);
 }
 
 Presence Mirror::Pass::folderSource(int i, QString& source) {
@@ -556,7 +564,8 @@ Presence Mirror::Pass::folderSource(int i, QString& source) {
     } else {
         // Its names, read for its files, tell without a look of its own whether it is there.
         source = typed.sourceOf(folders[size_t(i)].path);
-        there = readSource(i, source);
+        openSource(i, source);
+        there = platform::volumePresent(source) ? src.names->presence() : Presence::Unknown;
         source = otherCase(source, there);
     }
     // A copy of the backup folder or the version folder is no copy of the source.
@@ -568,16 +577,8 @@ Presence Mirror::Pass::folderSource(int i, QString& source) {
 }
 
 bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entry& f) {
-    if (src.folder != i || src.path != source) {
-        src.names.reset();
-        src.opened.reset();
-        if (acting)
-            src.opened.emplace(source);
-        else
-            src.names.emplace(source);
-        src.folder = i;
-        src.path = source;
-    }
+    if (src.folder != i || src.path != source)
+        openSource(i, source);
     // No path is made per file: only an error names it.
     bool isFolder = false;
     Presence sf = Presence::Unknown;
@@ -596,7 +597,7 @@ bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entr
         sf = Presence::Absent;
     if (sf == Presence::Absent && folds) {
         if (!src.names)
-            src.names.emplace(source);
+            src.names.emplace(src.handle->fd(), source);
         const QString other = src.names->otherSpelling(f.name);
         if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
             sf = Presence::Present;
