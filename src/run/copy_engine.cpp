@@ -518,7 +518,7 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
         return;
     if (!progress_.cancelled())
         stopCopies_->store(false);
-    const FolderPair pair = List3[index];
+    const FolderPair pair = List3[index].withPaths();
     const bool simulated = progress_.simulated();
     const bool hideFiltered = settings().chkdöljfilterilogg;
     const QString job = QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';
@@ -537,8 +537,9 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     sourceFolder_ = std::move(read.held);
 
     // Copies still going on into this folder, or out of a folder they go into, are done first.
-    if (std::any_of(copies_.begin(), copies_.end(),
-                    [&](const PendingCopy& c) { return c.folder == pair.target || c.folder == pair.source; }))
+    if (std::any_of(copies_.begin(), copies_.end(), [&](const PendingCopy& c) {
+            return c.folder == pair.target() || c.folder == pair.source();
+        }))
         bookCopies(0);
     if (!readErrorsSaid(pair, read))
         return;
@@ -574,7 +575,7 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     // The program's own folder is written while the run goes on (its logs and settings): its
     // files are copied here, between such writes, never beside them.
     const bool pipelined =
-        logsHeld_ && !simulated && !platform::isSameOrBelow(pair.source, program().programFolder());
+        logsHeld_ && !simulated && !platform::isSameOrBelow(pair.source(), program().programFolder());
 
     bool cancelled = false;
     for (int i = 0; i < n; ++i) {
@@ -584,11 +585,11 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
             break;
         }
         const platform::FileEntry& f = files[i];
-        const QString source = pair.source + f.name;
-        const QString target = pair.target + f.name;
+        const QString source = pair.source() + f.name;
+        const QString target = pair.target() + f.name;
         progress_.showFileOf(i + 1, n, f.name, f.size);
         progress_.yield();
-        progress_.showTargetFolder(pair.target);
+        progress_.showTargetFolder(pair.target());
 
         // A new file of an ordinary folder is copied on another thread while this one goes on
         // to the next files; what follows its copy is done in the files' order (bookCopies).
@@ -640,7 +641,7 @@ bool BackupEngine::readErrorsSaid(const FolderPair& pair, const FolderRead& read
         if (progress_.cancelled())
             return false;
         // The folder could not be read: one error for the folder, and on with the next.
-        reportUnreadable(*read.error, pair.source, pair.target);
+        reportUnreadable(*read.error, pair.source(), pair.target());
         return false;
     }
     if (!read.unreadable.empty()) {
@@ -650,8 +651,8 @@ bool BackupEngine::readErrorsSaid(const FolderPair& pair, const FolderRead& read
         if (progress_.cancelled())
             return false;
         for (const platform::UnreadableEntry& u : read.unreadable)
-            reportUnreadable(platform::runErrorFromErrno(u.error), pair.source + u.name,
-                             pair.target + u.name);
+            reportUnreadable(platform::runErrorFromErrno(u.error), pair.source() + u.name,
+                             pair.target() + u.name);
     }
     return true;
 }
@@ -668,10 +669,10 @@ void BackupEngine::leaveOutOwnFiles(const FolderPair& pair, FolderRead& read) {
         if (backuprecord::isRecordName(f.name))
             continue;
         if (platform::isCopyTemporaryName(f.name)) {
-            const platform::FileInfo fi = platform::fileInfo(pair.source + f.name);
+            const platform::FileInfo fi = platform::fileInfo(pair.source() + f.name);
             if (fi.isFile && !fi.isLink) {
-                logLine(kLogEx,
-                        QStringLiteral("- Programmets temporära fil hoppades över: ") + pair.source + f.name);
+                logLine(kLogEx, QStringLiteral("- Programmets temporära fil hoppades över: ") +
+                                    pair.source() + f.name);
                 continue;
             }
         }

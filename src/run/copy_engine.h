@@ -1,5 +1,6 @@
 #pragma once
 #include "core/copy_times.h"
+#include "core/job_files.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/parallel.h"
@@ -33,15 +34,33 @@
 // the last down, unless List3[k].filtered, file_copy(k). Every procedure writes its log lines
 // before it returns; a RunError escaping one means a run log could not be written.
 
-// A folder of the current job and where its files go.
-struct FolderPair {
-    QString source; // source folder, ends in '/'
-    QString target; // target folder, ends in '/'; empty for a filtered folder
+// A folder of the current job and where its files go. A folder the run copies keeps only its path
+// as the job lists it, shared with the job's own list, and the job's rule for target folders; its
+// two paths are made when asked for, so that a job of many folders holds each path once.
+class FolderPair {
+  public:
+    FolderPair() = default;
+    // Paths as given: a folder left out (no target), or a pair made by hand.
+    FolderPair(QString source, QString target, bool filtered = false, bool made = false)
+        : filtered(filtered), made(made), source_(std::move(source)), target_(std::move(target)) {}
+    // A folder of the job, copied where the job's rule puts it.
+    FolderPair(QString folder, std::shared_ptr<const JobFiles::Job> rule)
+        : source_(std::move(folder)), rule_(std::move(rule)) {}
+    QString source() const; // ends in '/', but a folder left out is as listed
+    QString target() const; // ends in '/'; empty for a folder left out
+    // The pair with both paths made, for work that asks for them often.
+    FolderPair withPaths() const { return FolderPair(source(), target(), filtered, made); }
+
     // Not copied: removed by a folder filter, or its target is taken by a file that could not
     // be put aside.
     bool filtered = false;
     // The target was made by skapamappar of this run: it holds only what this run put there.
     bool made = false;
+
+  private:
+    QString source_;
+    QString target_;
+    std::shared_ptr<const JobFiles::Job> rule_;
 };
 
 // The current job's folders (List2), read and changed like a QStringList. The folder loop takes

@@ -77,20 +77,22 @@ void BackupEngine::readAhead(bool on) {
     const bool look = !simulated && !foldsCase(backup);
     // A folder whose target the loop meets twice, or that lies in the backup folder where the copy
     // writes, is read when its turn comes: the copies before it may change it.
-    std::vector<int> order;
+    // Sorted by a hash of each target, so that the targets are made once and not kept.
+    std::vector<std::pair<size_t, int>> order;
     order.reserve(List3.size());
     for (int k = 0; k < int(List3.size()) && k < List2.size(); ++k)
         if (!List3[size_t(k)].filtered)
-            order.push_back(k);
-    std::sort(order.begin(), order.end(), [&](int a, int b) {
-        const int c = QString::compare(List3[size_t(a)].target, List3[size_t(b)].target);
-        return c != 0 ? c < 0 : a > b;
+            order.emplace_back(qHash(List3[size_t(k)].target()), k);
+    std::sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first < b.first : a.second > b.second;
     });
     std::vector<char> readThen(List3.size(), 1);
     for (size_t i = 0; i < order.size(); ++i) {
-        const FolderPair& pair = List3[size_t(order[i])];
-        readThen[size_t(order[i])] = (i > 0 && pair.target == List3[size_t(order[i - 1])].target) ||
-                                     platform::isSameOrBelow(pair.source, backup);
+        const int k = order[i].second;
+        bool twice = false;
+        for (size_t j = i; !twice && j-- > 0 && order[j].first == order[i].first;)
+            twice = List3[size_t(order[j].second)].target() == List3[size_t(k)].target();
+        readThen[size_t(k)] = twice || platform::isSameOrBelow(List2.at(k), backup);
     }
     order = {};
     std::vector<FolderReadAhead::Item> items;
@@ -99,7 +101,7 @@ void BackupEngine::readAhead(bool on) {
             items.push_back(FolderReadAhead::Item{k, look, List3[size_t(k)].made});
     // Asked as the folders are handed out: the loop takes out only the folders it has done.
     auto paths = [this](int k) {
-        return k < List2.size() && k < int(List3.size()) ? std::pair(List2.at(k), List3[size_t(k)].target)
+        return k < List2.size() && k < int(List3.size()) ? std::pair(List2.at(k), List3[size_t(k)].target())
                                                          : std::pair(QString(), QString());
     };
     readAhead_ =

@@ -28,14 +28,14 @@ void BackupEngine::removeLeftoverCopies(const QString& targetFolder, const platf
 
 std::shared_ptr<const platform::OwnTree::Folder> BackupEngine::openTargetFolder(const FolderPair& pair) {
     platform::RunError e;
-    if (auto folder = targetFolders_.open(program().job().txtbackupmapp, pair.target, true, e))
+    if (auto folder = targetFolders_.open(program().job().txtbackupmapp, pair.target(), true, e))
         return folder;
     // The copies before come first, in the files' order.
     bookCopies(0);
     if (e.number == platform::kOtherMount)
         otherMountFound(e.description);
     else
-        reportUnreadable(e, pair.source, pair.target);
+        reportUnreadable(e, pair.source(), pair.target());
     return nullptr;
 }
 
@@ -69,7 +69,7 @@ bool BackupEngine::writableTarget() {
     // the run next writes into the folder.
     if (leftoversDue_ && sourceFiles_) {
         leftoversDue_ = false;
-        removeLeftoverCopies(copyPair_->target, platform::FolderLookup(targetFd(), copyPair_->target),
+        removeLeftoverCopies(copyPair_->target(), platform::FolderLookup(targetFd(), copyPair_->target()),
                              *sourceFiles_);
     }
     return targetFolder_ != nullptr;
@@ -94,7 +94,7 @@ bool BackupEngine::beginTarget(const FolderPair& pair, const FolderRead& read, b
         if (!targetFolder_)
             return false;
     }
-    if (!read.looked && !pair.made && (simulated || foldsCase(pair.target)))
-        lookup.emplace(targetFd(), pair.target);
+    if (!read.looked && !pair.made && (simulated || foldsCase(pair.target())))
+        lookup.emplace(targetFd(), pair.target());
     return true;
 }

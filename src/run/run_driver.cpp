@@ -570,7 +570,7 @@ void RunDriver::folderLoop(const QString& jobName) {
             if (cancelled())
                 break; // the disk filled up at a copy before this folder
             e_.reportUnreadable(platform::runErrorFromErrno(source.error()), folder,
-                                k < int(e_.List3.size()) ? e_.List3[size_t(k)].target : QString());
+                                k < int(e_.List3.size()) ? e_.List3[size_t(k)].target() : QString());
         } else if (source.pathTooLong()) {
             // It may well exist: "does not exist" would send the user looking for a lost folder.
             if (!folderError(jobName, folder,

@@ -32,14 +32,29 @@ int matchingFolderFilter(const QString& path, const QStringList& pieces) {
     return -1;
 }
 
+namespace {
+std::shared_ptr<const JobFiles::Job> targetRule(const QString& backupFolder, bool absolute,
+                                                const QString& mainFolder, bool withMainFolderName) {
+    auto job = std::make_shared<JobFiles::Job>();
+    job->backupFolder = backupFolder;
+    job->absolute = absolute;
+    job->mainFolders = {mainFolder};
+    job->createMainFolder = withMainFolderName;
+    return job;
+}
+} // namespace
+
 QString targetFolderFor(const QString& source, const QString& backupFolder, bool absolute,
                         const QString& mainFolder, bool withMainFolderName) {
-    JobFiles::Job job;
-    job.backupFolder = backupFolder;
-    job.absolute = absolute;
-    job.mainFolders = {mainFolder};
-    job.createMainFolder = withMainFolderName;
-    return job.targetOf(source);
+    return targetRule(backupFolder, absolute, mainFolder, withMainFolderName)->targetOf(source);
+}
+
+QString FolderPair::source() const {
+    return rule_ ? platform::withTrailingSeparator(source_) : source_;
+}
+
+QString FolderPair::target() const {
+    return rule_ ? rule_->targetOf(source_) : target_;
 }
 
 int MissingFolderList::add(const QString& folder) {
@@ -225,6 +240,7 @@ void BackupEngine::skapamappar() {
     progress_.status(QStringLiteral("Samlar in sökvägar och skapar backupmappar som behövs..."));
     progress_.yield();
     const QStringList pieces = folderFilterPieces(m.txtmappfilter);
+    const auto rule = targetRule(backup, absolute, mainFolder, withName);
 
     List3.clear();
     rootFoldsCase_.reset(); // each job has its own backup folder
@@ -277,9 +293,8 @@ void BackupEngine::skapamappar() {
                 List3.push_back(FolderPair{source, QString(), true});
                 continue;
             }
-            const QString target = targetFolderFor(source, backup, absolute, mainFolder, withName);
+            const QString target = List3.emplace_back(source, rule).target();
             progress_.showTargetFolder(target);
-            List3.push_back(FolderPair{platform::withTrailingSeparator(source), target, false});
             if (simulated)
                 continue;
             stretch.index.push_back(qsizetype(List3.size()) - 1);
@@ -299,8 +314,10 @@ void BackupEngine::skapamappar() {
         const TargetState state = states[j];
         if (state == TargetState::NotLooked || state == TargetState::SourceGone)
             continue;
+        if (state == TargetState::There && blocked.isEmpty())
+            continue;
         const QString source = List2.at(qsizetype(j));
-        const QString& target = pair.target;
+        const QString target = pair.target();
         if (!blocked.isEmpty() && std::any_of(blocked.begin(), blocked.end(), [&](const QString& b) {
                 return platform::isSameOrBelow(target, b);
             })) {

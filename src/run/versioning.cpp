@@ -286,7 +286,7 @@ bool BackupEngine::versionFolderIsOwn() {
 
 bool BackupEngine::versionshantering(const QString& targetPath, int index) {
     return keepVersion(targetPath,
-                       index >= 0 && index < int(List3.size()) ? List3[index].source : List2.value(index));
+                       index >= 0 && index < int(List3.size()) ? List3[index].source() : List2.value(index));
 }
 
 bool BackupEngine::keepVersion(const QString& targetPath, const QString& source) {

@@ -629,7 +629,7 @@ TEST_F(CopyRuleTest, ATargetFolderSwappedForALinkDuringTheCopyIsNotWrittenThroug
     } cases[] = {{"a changed file", 0, true}, {"a new file", 1, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const QString target = platform::withoutTrailingSeparator(engine->List3[size_t(c.pair)].target);
+        const QString target = platform::withoutTrailingSeparator(engine->List3[size_t(c.pair)].target());
         const QString aside = target + "-undan";
         writeFile(src + "/f.txt", "källa", at());
         if (c.oldCopy)
@@ -669,7 +669,7 @@ TEST_F(CopyRuleTest, AFolderTheReadAheadDidNotFindIsLookedForAtItsTurn) {
 
 TEST_F(CopyRuleTest, ATargetFolderSwappedForALinkAfterItsNamesWereReadAheadIsNotWrittenThrough) {
     writeFile(work("hem/Bilder/f.txt"), "användarens", at(-3600));
-    const QString target = platform::withoutTrailingSeparator(engine->List3[0].target);
+    const QString target = platform::withoutTrailingSeparator(engine->List3[0].target());
     writeFile(src + "/f.txt", "källa", at());
     writeFile(target + "/f.txt", "gammal", at(-7200));
     engine->readAhead(true);

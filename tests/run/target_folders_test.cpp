@@ -56,21 +56,21 @@ TEST_F(TargetFoldersTest, FiltersMarkFoldersAndTheRestGetTheirTargetFolders) {
     engine->skapamappar();
 
     ASSERT_EQ(engine->List3.size(), 5u);
-    EXPECT_EQ(engine->List3[0].source, work("src/"));
-    EXPECT_EQ(engine->List3[0].target, platform::relativeTarget(backup, work("src")));
+    EXPECT_EQ(engine->List3[0].source(), work("src/"));
+    EXPECT_EQ(engine->List3[0].target(), platform::relativeTarget(backup, work("src")));
     EXPECT_TRUE(engine->List3[1].filtered);
-    EXPECT_EQ(engine->List3[1].source, work("src/cache"));
+    EXPECT_EQ(engine->List3[1].source(), work("src/cache"));
     EXPECT_TRUE(engine->List3[2].filtered);
     EXPECT_FALSE(engine->List3[4].filtered);
     EXPECT_EQ(engine->List2[1], "EXKLUDERAD: " + work("src/cache"));
     EXPECT_EQ(engine->List2[3], work("src/Sommar"));
-    EXPECT_TRUE(QDir(engine->List3[3].target).exists());
-    EXPECT_TRUE(QDir(engine->List3[4].target).exists()); // hidden folders are copied too
+    EXPECT_TRUE(QDir(engine->List3[3].target()).exists());
+    EXPECT_TRUE(QDir(engine->List3[4].target()).exists()); // hidden folders are copied too
     EXPECT_FALSE(QDir(platform::relativeTarget(backup, work("src/cache"))).exists());
     EXPECT_EQ(testutil::readLines(path("log.txt")),
               QStringList({"Bortfiltrerad mapp (filter: cache): " + work("src/cache"),
                            "Bortfiltrerad mapp (filter: temp): " + work("src/Temp")}));
-    EXPECT_EQ(progress.targetFolder, engine->List3[4].target);
+    EXPECT_EQ(progress.targetFolder, engine->List3[4].target());
     EXPECT_EQ(progress.statuses, QStringList({"Samlar in sökvägar och skapar backupmappar som behövs..."}));
 }
 
@@ -82,7 +82,7 @@ TEST_F(TargetFoldersTest, HiddenFilterLinesAndASimulationCreateNothingButFillThe
     EXPECT_EQ(engine->List2[2], "EXKLUDERAD: " + work("src/Temp"));
     EXPECT_FALSE(QDir(backup).exists());
     EXPECT_FALSE(QFile::exists(path("log.txt")));
-    EXPECT_EQ(progress.targetFolder, engine->List3[4].target);
+    EXPECT_EQ(progress.targetFolder, engine->List3[4].target());
 }
 
 TEST_F(TargetFoldersTest, AbsolutePathTypeWithTheMainFolderName) {
@@ -91,8 +91,8 @@ TEST_F(TargetFoldersTest, AbsolutePathTypeWithTheMainFolderName) {
     m->txtabsolutsökväg_huvudmapp = "JA";
     m->txtmappfilter.clear();
     engine->skapamappar();
-    EXPECT_EQ(engine->List3[0].target, backup + "/src/");
-    EXPECT_EQ(engine->List3[3].target, backup + "/src/Sommar/");
+    EXPECT_EQ(engine->List3[0].target(), backup + "/src/");
+    EXPECT_EQ(engine->List3[3].target(), backup + "/src/Sommar/");
     EXPECT_TRUE(QDir(backup + "/src/Sommar").exists());
 }
 
@@ -113,8 +113,9 @@ TEST_F(TargetFoldersTest, AFolderThatCannotBeMadeIsOneErrorAndNothingLandsOnAMis
     EXPECT_EQ(engine->fel_jobb, 1);
     EXPECT_TRUE(engine->imgerr);
     const QString text = "Felkod 53. Sökvägen är för lång, mappen verkar inte ha skapats. (Jobb: Bilder)";
-    EXPECT_EQ(testutil::readLines(path("log_err.txt")),
-              QStringList({"", "FEL: " + text, "Från: " + work("src/"), "Till: " + engine->List3[0].target}));
+    EXPECT_EQ(
+        testutil::readLines(path("log_err.txt")),
+        QStringList({"", "FEL: " + text, "Från: " + work("src/"), "Till: " + engine->List3[0].target()}));
     EXPECT_TRUE(program().systemLog().text().contains("FEL! " + text));
 }
 
@@ -165,7 +166,7 @@ TEST_F(TargetFoldersTest, AFileInTheTargetFoldersPlaceIsPutAsideOnlyOnceAVersion
     EXPECT_TRUE(engine->List3[3].filtered && engine->List3[5].filtered && !engine->List3[4].filtered);
     EXPECT_EQ(testutil::readBytes(inTheWay), "en fil");
     EXPECT_EQ(engine->antalfel, 1);
-    EXPECT_FALSE(QFileInfo::exists(engine->List3[6].target));
+    EXPECT_FALSE(QFileInfo::exists(engine->List3[6].target()));
 
     engine->skapamappar();
     EXPECT_TRUE(QDir(inTheWay + "/Bad").exists());
@@ -199,10 +200,10 @@ TEST_F(TargetFoldersTest, ManyNestedFoldersAreAllMadeAndAFileInTheWayIsStillPutA
     engine->skapamappar();
     ASSERT_EQ(engine->List3.size(), size_t(engine->List2.size()));
     for (qsizetype j = 0; j + 1 < engine->List2.size(); ++j) {
-        EXPECT_TRUE(QDir(engine->List3[size_t(j)].target).exists()) << engine->List2[j].toStdString();
+        EXPECT_TRUE(QDir(engine->List3[size_t(j)].target()).exists()) << engine->List2[j].toStdString();
         EXPECT_FALSE(engine->List3[size_t(j)].filtered);
     }
-    EXPECT_FALSE(QFileInfo::exists(engine->List3.back().target));
+    EXPECT_FALSE(QFileInfo::exists(engine->List3.back().target()));
     EXPECT_EQ(engine->antalfel, 0);
 
     // An unchanged second pass finds every folder there and made none of them.
