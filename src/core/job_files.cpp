@@ -81,8 +81,8 @@ bool JobFiles::Schedule::day(int i) const {
     return days.contains(QChar(u'0' + i));
 }
 
-QStringList JobFiles::lines(int n) const {
-    QStringList l = platform::readLines(path(n));
+QStringList JobFiles::lines(int n, const QStringList& known) const {
+    QStringList l = platform::readLines(path(n), known);
     // No path, list or filter the program writes comes near this; a longer line is a damaged
     // file, and showing it would hold the windows up.
     for (const QString& line : std::as_const(l))
@@ -106,8 +106,8 @@ QStringList withoutEmptyLines(QStringList l, int* passedOver) {
 }
 } // namespace
 
-QStringList JobFiles::readFolders(int* passedOver) const {
-    return withoutEmptyLines(lines(0), passedOver);
+QStringList JobFiles::readFolders(int* passedOver, const QStringList& known) const {
+    return withoutEmptyLines(lines(0, known), passedOver);
 }
 
 QStringList JobFiles::readMainFolders(int* passedOver) const {

@@ -82,7 +82,8 @@ class JobFiles {
     // ---- readers (the tolerance of the current-job record) ------------------------------------
     // .000 and .001, required. A line that is empty (or only blanks) names no folder and is
     // passed over; `passedOver`, when given, is raised by the number of such lines.
-    QStringList readFolders(int* passedOver = nullptr) const;
+    // `known`: the folders as last read, whose unchanged lines are shared rather than copied.
+    QStringList readFolders(int* passedOver = nullptr, const QStringList& known = {}) const;
     QStringList readMainFolders(int* passedOver = nullptr) const;
     QString readBackupFolder() const; // .002 line 1, required
     // .003; a missing file is created with the one line "*.*" and the defaults are returned. The
@@ -208,7 +209,9 @@ class JobFiles {
     static bool nameFits(const QString& name);
 
   private:
-    QStringList lines(int n) const; // throws 53 when missing, 75 for a line over kLongestLine
+    QStringList
+    lines(int n,
+          const QStringList& known = {}) const; // throws 53 when missing, 75 for a line over kLongestLine
     void write(int n, const QStringList& lines) const;
     QString folder_;
     QString name_;

@@ -13,10 +13,10 @@ void CurrentJobRecord::clearRecord() {
     lblschema_jobb = scheduleName;
 }
 
-void CurrentJobRecord::loadRecord(const JobFiles& job, const QDate& today) {
+void CurrentJobRecord::loadRecord(const JobFiles& job, const QDate& today, const QStringList& knownFolders) {
     int file = 0; // the file being read, for loadFailure
     try {
-        loadFiles(job, today, file);
+        loadFiles(job, today, file, knownFolders);
     } catch (const platform::RunError& e) {
         loadFailureFile = job.path(file);
         loadFailure = loadFailureFile + QStringLiteral(" [") + QString::number(e.number) +
@@ -63,8 +63,9 @@ void CurrentJobRecord::loadLastRun(const JobFiles& job) {
     }
 }
 
-void CurrentJobRecord::loadFiles(const JobFiles& job, const QDate& today, int& file) {
-    listmappar = job.readFolders(&emptyFolderLines);
+void CurrentJobRecord::loadFiles(const JobFiles& job, const QDate& today, int& file,
+                                 const QStringList& knownFolders) {
+    listmappar = job.readFolders(&emptyFolderLines, knownFolders);
     file = 1;
     combomappar = job.readMainFolders(&emptyFolderLines);
     file = 2;

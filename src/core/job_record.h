@@ -57,11 +57,12 @@ struct CurrentJobRecord {
     // .003, .004 or .005. Throws platform::RunError; what was filled before the error stays, the
     // later fields keep their emptied values (no summary is built) and loadFailure names the file;
     // the schedule is still read, so that the job falls due and its run is refused and logged.
-    // Call clearRecord first.
-    void loadRecord(const JobFiles& job, const QDate& today);
+    // Call clearRecord first. `knownFolders`: the job's folders as last read, shared where the file
+    // still lists them so.
+    void loadRecord(const JobFiles& job, const QDate& today, const QStringList& knownFolders = {});
 
   private:
-    void loadFiles(const JobFiles& job, const QDate& today, int& file);
+    void loadFiles(const JobFiles& job, const QDate& today, int& file, const QStringList& knownFolders);
     void loadSchedule(const JobFiles& job);
     void loadLastRun(const JobFiles& job);
 

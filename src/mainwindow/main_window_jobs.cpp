@@ -290,12 +290,13 @@ void frmmain::comboinställningar_Click() {
         listinställningar->setCurrentRow(index);
     record().txtjobbnamn = comboinställningar->currentText();
     record().lblschema_jobb = record().txtjobbnamn;
-    // A run reads its jobs again and again: folders read as they were are the ones already held
-    // (and shown), so a job of many thousands of folders keeps each path in memory once.
+    // A run reads its jobs again and again: the folders are read into the strings already held
+    // (and shown), and a list read as it was is the one held, so that a job of many thousands of
+    // folders keeps each path in memory once, even while it is read again.
     const QStringList before = record().listmappar;
     record().clearRecord();
     try {
-        record().loadRecord(JobFiles(record().txtjobbnamn), program().clock.today());
+        record().loadRecord(JobFiles(record().txtjobbnamn), program().clock.today(), before);
         if (record().listmappar == before)
             record().listmappar = before;
     } catch (const platform::RunError& e) {

@@ -101,23 +101,41 @@ QString decode(QByteArrayView bytes, bool dropBom) {
     return s;
 }
 
-QStringList splitLines(const QString& text) {
+// Line by line from the bytes, so that a long list is never held a second time as one text. A
+// line equal to the next unmatched one of `known` is that string, shared, not a copy.
+QStringList splitLines(QByteArrayView bytes, const QStringList& known) {
     QStringList lines;
     // A job's folder list may hold a hundred thousand lines, kept for the whole run.
-    lines.reserve(text.count(QLatin1Char('\n')) + 1);
+    lines.reserve(bytes.count('\n') + 1);
+    qsizetype next = 0; // the first line of `known` not met yet
+    auto add = [&](QByteArrayView line) {
+        QString s = line.isValidUtf8() ? QString::fromUtf8(line) : decodeCp1252(line);
+        if (lines.isEmpty() && s.startsWith(QChar(0xFEFF)))
+            s.remove(0, 1);
+        if (next < known.size() && known.at(next) == s) {
+            lines.append(known.at(next++));
+            return;
+        }
+        // A changed line stands in for the one it replaced; a blank one for none.
+        if (std::any_of(s.cbegin(), s.cend(), [](QChar c) { return !c.isSpace(); }))
+            ++next;
+        if (s.capacity() > s.size())
+            s.squeeze();
+        lines.append(std::move(s));
+    };
     qsizetype start = 0;
-    const qsizetype n = text.size();
+    const qsizetype n = bytes.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text.at(i);
+        const char c = bytes[i];
         if (c == '\r' || c == '\n') {
-            lines.append(text.mid(start, i - start));
-            if (c == '\r' && i + 1 < n && text.at(i + 1) == '\n')
+            add(bytes.sliced(start, i - start));
+            if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
                 ++i;
             start = i + 1;
         }
     }
     if (start < n)
-        lines.append(text.mid(start));
+        add(bytes.sliced(start));
     return lines;
 }
 } // namespace
@@ -135,8 +153,13 @@ QByteArray encodeLines(const QStringList& lines) {
     return out;
 }
 
-QStringList readLines(const QString& path) {
-    return splitLines(readText(path));
+QStringList readLines(const QString& path, const QStringList& known) {
+    QFile f(path);
+    openForRead(f);
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError)
+        fail(f);
+    return splitLines(bytes, known);
 }
 
 QString readText(const QString& path) {
@@ -160,7 +183,7 @@ QStringList readFirstLines(const QString& path, int count, qint64 maxBytes) {
         const qsizetype end = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
         bytes.truncate(end + 1);
     }
-    QStringList lines = splitLines(decodeText(bytes));
+    QStringList lines = splitLines(bytes, {});
     if (lines.size() > count)
         lines.resize(count);
     return lines;
@@ -180,7 +203,7 @@ QStringList readLastLines(const QString& path, int count) {
         const qsizetype nl = bytes.indexOf('\n');
         bytes = nl < 0 ? QByteArray() : bytes.mid(nl + 1);
     }
-    QStringList lines = splitLines(decodeText(bytes));
+    QStringList lines = splitLines(bytes, {});
     if (lines.size() > count)
         lines.remove(0, lines.size() - count);
     return lines;

@@ -13,7 +13,8 @@ QString decodeText(const QByteArray& bytes);
 QByteArray encodeLines(const QStringList& lines);
 
 // Every line of the file; an empty file gives no lines. A final line without a line end counts.
-QStringList readLines(const QString& path);
+// Lines as `known` has them, in its order, are its own strings, shared.
+QStringList readLines(const QString& path, const QStringList& known = {});
 // The whole text, decoded, line ends kept as they are.
 QString readText(const QString& path);
 // The first `count` lines, or fewer when the file has fewer, read from the file's first `maxBytes`

@@ -157,3 +157,37 @@ TEST(TextFile, TheFirstLinesAreReadNoFurtherThanTheirByteLimit) {
     testutil::writeFile(f, QByteArray(256 * 1024, '\xe5'));
     EXPECT_TRUE(readFirstLines(f, 2, 64 * 1024).isEmpty());
 }
+
+// A list read again shares the strings it already holds: whatever they were, what is read is
+// the file's text, and only equal lines are shared.
+TEST(TextFile, LinesReadBesideAKnownListAreTheFilesOwnAndShareOnlyEqualLines) {
+    QTemporaryDir d;
+    const QString f = d.path() + "/mappar.txt";
+    const QStringList known{"/a", "/b", "/c", "/d"};
+    struct Case {
+        QByteArray bytes;
+        QStringList lines;
+        QList<int> sharedWith; // per line: the index in `known` it shares, or -1
+    };
+    const Case cases[] = {
+        {"/a\r\n/b\r\n/c\r\n/d\r\n", {"/a", "/b", "/c", "/d"}, {0, 1, 2, 3}},
+        {"/a\r\n/x\r\n/c\r\n", {"/a", "/x", "/c"}, {0, -1, 2}},
+        {"\xef\xbb\xbf/a\r\n\r\n  \r\n/b\n", {"/a", "", "  ", "/b"}, {0, -1, -1, 1}},
+        {"/b\r\n/c\r\n", {"/b", "/c"}, {-1, -1}},
+        {"/a\r\n/G\xe4vle\r/c", {"/a", "/Gävle", "/c"}, {0, -1, 2}},
+    };
+    for (const Case& c : cases) {
+        testutil::writeFile(f, c.bytes);
+        const QStringList read = readLines(f, known);
+        EXPECT_EQ(read, c.lines) << c.bytes.constData();
+        EXPECT_EQ(read, readLines(f)) << c.bytes.constData();
+        for (qsizetype i = 0; i < read.size() && i < c.sharedWith.size(); ++i) {
+            const int k = c.sharedWith[i];
+            if (k >= 0)
+                EXPECT_TRUE(read[i].isSharedWith(known[k])) << c.bytes.constData() << " line " << i;
+            else
+                for (const QString& s : known)
+                    EXPECT_FALSE(read[i].isSharedWith(s)) << c.bytes.constData() << " line " << i;
+        }
+    }
+}
