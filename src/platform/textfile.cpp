@@ -156,7 +156,15 @@ QByteArray encodeLines(const QStringList& lines) {
 QStringList readLines(const QString& path, const QStringList& known) {
     QFile f(path);
     openForRead(f);
-    const QByteArray bytes = f.readAll();
+    // Read to size: readAll leaves up to as much room again unused, beside a list it is read into.
+    QByteArray bytes(std::max<qint64>(f.size(), 0), Qt::Uninitialized);
+    const qint64 got = f.read(bytes.data(), bytes.size());
+    if (got < 0 || f.error() != QFileDevice::NoError)
+        fail(f);
+    bytes.truncate(got);
+    // A file that grew while it was read is read to its end.
+    if (got == bytes.size())
+        bytes += f.readAll();
     if (f.error() != QFileDevice::NoError)
         fail(f);
     return splitLines(bytes, known);

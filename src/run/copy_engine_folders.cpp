@@ -26,9 +26,10 @@ FolderList::operator QStringList() const {
 }
 
 void FolderList::clear() {
-    head_.clear();
+    // Not clear(): a list shared with the job keeps its room, and a copy of that room is made.
+    head_ = QStringList();
     headSize_ = 0;
-    tail_.clear();
+    tail_ = QStringList();
 }
 
 const QString& FolderList::at(qsizetype i) const {
