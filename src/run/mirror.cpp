@@ -67,14 +67,17 @@ struct Mirror::Pass {
     // Whether the source of the file `f` in folder `i` is gone: a file whose source became a folder is.
     bool sourceLacks(int i, const QString& source, const OwnTree::Entry& f);
     // The link `i`, whose source is gone, removed as the link.
-    void removeLink(int i, const OwnTree::Folder& here);
+    void removeLink(int i, const OwnTree::Folder* here);
     // The files of folder `i` (open as `here`) whose source in `source` is gone removed.
-    void compareFiles(int i, const OwnTree::Folder& here, const QString& source);
+    void compareFiles(int i, const OwnTree::Folder* here, const QString& source);
+    // The files and links of folder `i` that a pass compares: as the scan read them while the plan
+    // is made, else read through `here`.
+    std::vector<OwnTree::Entry> filesOf(int i, const OwnTree::Folder* here);
     // A file of folder `i` whose source is gone removed (or, simulated, listed); false when it did
     // not go.
-    bool removeFile(int i, const OwnTree::Folder& here, const OwnTree::Entry& f);
+    bool removeFile(int i, const OwnTree::Folder* here, const OwnTree::Entry& f);
     // Folder `i` (open as `here`), whose source is gone, removed with all it holds.
-    void removeFolder(int i, const OwnTree::Folder& here);
+    void removeFolder(int i, const OwnTree::Folder* here);
     // The folder holds a backup's record: it is another backup's, or the job's own root.
     bool carriesRecord(const OwnTree::Folder& here) const;
     // An error in the folder or file being handled: counted and said, and the pass goes on.
@@ -271,15 +274,15 @@ void Mirror::Pass::actOn(const Planned& p) {
         if (p.what == Planned::What::Leftover)
             removeQuietly(tree, here, p.entry, slash(scanned.path) + p.entry.name);
         else
-            removeFile(i, here, p.entry);
+            removeFile(i, &here, p.entry);
         return;
     case Planned::What::Link:
         if (there == Presence::Absent)
-            removeLink(i, here);
+            removeLink(i, &here);
         return;
     case Planned::What::Folder:
         if (there == Presence::Absent && !carriesRecord(here))
-            removeFolder(i, here);
+            removeFolder(i, &here);
         return;
     case Planned::What::Say:
         return;
@@ -310,7 +313,7 @@ void Mirror::Pass::listFolders() {
         view.setWorking(true);
         try {
             folds = tree.foldsCase(start, !simulate);
-            folders = m.scan(tree, std::move(start), kept);
+            folders = m.scan(tree, std::move(start), kept, planning);
             opened = true;
         } catch (const platform::RunError&) {
         }
@@ -519,15 +522,18 @@ void Mirror::Pass::handleFolder(int i) {
     const QString& folder = scanned.path;
     if (scanned.unread)
         platform::throwErrno(EIO);
-    const std::shared_ptr<const OwnTree::Folder> held = enterFor(i);
-    if (!held) {
+    // A plan made from what the scan read opens nothing here: each step is looked at again as it
+    // is taken.
+    const bool fromScan = planning && scanned.filesRead;
+    const std::shared_ptr<const OwnTree::Folder> held = fromScan ? nullptr : enterFor(i);
+    if (!held && !fromScan) {
         // Gone, or no folder of the backup's any more: neither counted nor logged.
         view.setWorking(false);
         showProgress(i, 0);
         return;
     }
     // The folder itself, or for a link the folder it stands in.
-    const OwnTree::Folder& here = *held;
+    const OwnTree::Folder* here = held.get();
     QString source;
     const Presence there = folderSource(i, source);
     if (scanned.link) {
@@ -605,7 +611,7 @@ bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entr
     return sf == Presence::Absent;
 }
 
-void Mirror::Pass::removeLink(int i, const OwnTree::Folder& here) {
+void Mirror::Pass::removeLink(int i, const OwnTree::Folder* here) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     bool done = false;
@@ -625,7 +631,7 @@ void Mirror::Pass::removeLink(int i, const OwnTree::Folder& here) {
             } else {
                 OwnTree::Removal r;
                 r.removed = [&](const QString&, qint64) { done = true; };
-                tree.removeIn(here, scanned.raw, folder, r);
+                tree.removeIn(*here, scanned.raw, folder, r);
             }
         } catch (const platform::RunError&) {
             handleError();
@@ -639,16 +645,30 @@ void Mirror::Pass::removeLink(int i, const OwnTree::Folder& here) {
     }
 }
 
-void Mirror::Pass::compareFiles(int i, const OwnTree::Folder& here, const QString& source) {
-    const QString& folder = folders[size_t(i)].path;
-    view.setStatus(QStringLiteral("Jämför filer..."));
-    std::vector<OwnTree::Entry> files = tree.entries(here);
-    // The record of the copies' times is the program's own, not a copy of a source.
+std::vector<OwnTree::Entry> Mirror::Pass::filesOf(int i, const OwnTree::Folder* here) {
+    Scanned& scanned = folders[size_t(i)];
+    if (planning && scanned.filesRead) {
+        scanned.filesRead = false;
+        return std::move(scanned.files);
+    }
+    std::vector<OwnTree::Entry> files = tree.entries(*here);
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const OwnTree::Entry& e) {
                                    return !fileLike(e) ||
-                                          (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)) ||
-                                          CopyTimes::isRecord(folder, e.name, job.backupFolder) ||
+                                          (e.kind == Kind::Link && tree.leadsToFolder(*here, e.raw));
+                               }),
+                files.end());
+    return files;
+}
+
+void Mirror::Pass::compareFiles(int i, const OwnTree::Folder* here, const QString& source) {
+    const QString& folder = folders[size_t(i)].path;
+    view.setStatus(QStringLiteral("Jämför filer..."));
+    std::vector<OwnTree::Entry> files = filesOf(i, here);
+    // The record of the copies' times is the program's own, not a copy of a source.
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [&](const OwnTree::Entry& e) {
+                                   return CopyTimes::isRecord(folder, e.name, job.backupFolder) ||
                                           backuprecord::isRecordName(e.name);
                                }),
                 files.end());
@@ -686,7 +706,7 @@ void Mirror::Pass::compareFiles(int i, const OwnTree::Folder& here, const QStrin
         removeFile(i, here, f);
 }
 
-bool Mirror::Pass::removeFile(int i, const OwnTree::Folder& here, const OwnTree::Entry& f) {
+bool Mirror::Pass::removeFile(int i, const OwnTree::Folder* here, const OwnTree::Entry& f) {
     if (planning) {
         plan.push_back({Planned::What::File, i, f});
         ++plannedFiles;
@@ -697,13 +717,13 @@ bool Mirror::Pass::removeFile(int i, const OwnTree::Folder& here, const OwnTree:
     qint64 bytes = 0;
     if (simulate) {
         m.leftovers << target;
-        bytes = tree.sizeIn(here, f.raw);
+        bytes = tree.sizeIn(*here, f.raw);
     } else {
         view.setStatus(QStringLiteral("Raderar fil..."));
         bool gone = false;
         try {
             if (toTrash) {
-                bytes = tree.sizeIn(here, f.raw);
+                bytes = tree.sizeIn(*here, f.raw);
                 gone = bytes >= 0 && m.toTrash(tree, target);
             } else {
                 OwnTree::Removal r;
@@ -712,7 +732,7 @@ bool Mirror::Pass::removeFile(int i, const OwnTree::Folder& here, const OwnTree:
                     bytes = b;
                 };
                 r.otherMount = [this](const QString& path) { m.nameOtherMount(path); };
-                tree.removeIn(here, f.raw, target, r);
+                tree.removeIn(*here, f.raw, target, r);
             }
         } catch (const platform::RunError&) {
             handleError();
@@ -730,21 +750,21 @@ bool Mirror::Pass::removeFile(int i, const OwnTree::Folder& here, const OwnTree:
     return true;
 }
 
-void Mirror::Pass::removeFolder(int i, const OwnTree::Folder& here) {
+void Mirror::Pass::removeFolder(int i, const OwnTree::Folder* here) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     bool done = true;
     if (!simulate && !planning)
-        removeOwnLeftovers(tree, here, folder);
+        removeOwnLeftovers(tree, *here, folder);
     if (simulate || toTrash || planning) {
         long fileCount = 0;
         double mb = 0;
-        for (const OwnTree::Entry& e : tree.entries(here)) {
-            if (!fileLike(e) || ownLeftover(e) || (e.kind == Kind::Link && tree.leadsToFolder(here, e.raw)))
+        for (const OwnTree::Entry& e : filesOf(i, here)) {
+            if (ownLeftover(e))
                 continue;
             ++fileCount;
             if (!planning)
-                mb += double(std::max<qint64>(tree.sizeIn(here, e.raw), 0)) / 1000.0 / 1000.0;
+                mb += double(std::max<qint64>(tree.sizeIn(*here, e.raw), 0)) / 1000.0 / 1000.0;
         }
         if (planning) {
             plan.push_back({Planned::What::Folder, i, {}});

@@ -152,6 +152,10 @@ class Mirror {
         int parent = -1;
         bool unread = false; // its listing failed
         bool link = false;   // a link to a folder: never entered, removed as the link
+        // Its files and links (not those to folders) as the scan read them, while a bound on what
+        // a scan keeps allows; the plan takes them, so the folder is not read twice.
+        std::vector<platform::OwnTree::Entry> files;
+        bool filesRead = false;
     };
     // What a pass compares by name and deletes as a file: files and links (a link is removed as
     // the link, whatever it leads to or whether it leads anywhere; one to a folder goes as a folder
@@ -183,9 +187,10 @@ class Mirror {
     // folder kept inside the backup folder. Known by what it is, however it is written.
     bool keptFolder(const platform::FolderId& id) const;
     // Lists the target folders below `root`, each before the folders inside it; a kept folder is
-    // left out and put into `kept`, a folder of another mount left out and named.
+    // left out and put into `kept`, a folder of another mount left out and named. `withFiles`: each
+    // folder's files kept as read, for a plan.
     std::vector<Scanned> scan(const platform::OwnTree& tree, platform::OwnTree::Folder root,
-                              QStringList& kept);
+                              QStringList& kept, bool withFiles);
     // Sends a file or folder to the trash when it lies whole on the backup folder's mount. True
     // when it went.
     bool toTrash(const platform::OwnTree& tree, const QString& path);

@@ -8,29 +8,53 @@
 #include "run/backup_record.h"
 
 #include <algorithm>
+#include <optional>
 
 using platform::OwnTree;
 using Step = platform::OwnTree::Step;
 using Kind = platform::OwnTree::Entry::Kind;
 
-std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder root, QStringList& kept) {
+std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder root, QStringList& kept,
+                                          bool withFiles) {
     std::vector<Scanned> out;
+    // The files the scan keeps for the plan, over all folders: past this many a folder's files are
+    // read again when its turn comes, so a tree of very many files costs no more memory.
+    constexpr size_t kFilesKept = 32768;
+    size_t filesKept = 0;
     // `recorded`, when given, tells whether the folder carries a record (a version folder, a
-    // backup's root of its own): read from the same listing.
-    auto subfolders = [&](const OwnTree::Folder& f, bool* recorded = nullptr) {
+    // backup's root of its own): read from the same listing. `files` gets the files and the links
+    // that do not lead to folders, while the bound allows.
+    auto subfolders = [&](const OwnTree::Folder& f, bool* recorded,
+                          std::optional<std::vector<OwnTree::Entry>>& files) {
         std::vector<OwnTree::Entry> subs = tree.entries(f);
         if (recorded)
             *recorded = std::any_of(subs.begin(), subs.end(), [](const OwnTree::Entry& e) {
                 return e.kind == Kind::File && backuprecord::isRecordName(e.name);
             });
         // Folders, and links that lead to folders (listed as the folders they stand for).
-        auto notFolder = [&](const OwnTree::Entry& e) {
-            return e.refused ||
-                   (e.kind != Kind::Folder && !(e.kind == Kind::Link && tree.leadsToFolder(f, e.raw)));
+        auto isFolder = [&](const OwnTree::Entry& e) {
+            return !e.refused &&
+                   (e.kind == Kind::Folder || (e.kind == Kind::Link && tree.leadsToFolder(f, e.raw)));
         };
-        subs.erase(std::remove_if(subs.begin(), subs.end(), notFolder), subs.end());
+        const auto firstFile = std::stable_partition(subs.begin(), subs.end(), isFolder);
+        const auto fileCount = size_t(std::count_if(firstFile, subs.end(), fileLike));
+        if (withFiles && filesKept + fileCount <= kFilesKept) {
+            filesKept += fileCount;
+            files.emplace();
+            files->reserve(fileCount);
+            for (auto it = firstFile; it != subs.end(); ++it)
+                if (fileLike(*it))
+                    files->push_back(std::move(*it));
+        }
+        subs.erase(firstFile, subs.end());
         OwnTree::sortByName(subs);
         return subs;
+    };
+    auto keepFiles = [](Scanned& s, std::optional<std::vector<OwnTree::Entry>>& files) {
+        if (!files)
+            return;
+        s.files = std::move(*files);
+        s.filesRead = true;
     };
     // Depth first, each folder before the folders inside it, through one chain of handles from the
     // root: one let go for the bound is opened again from the nearest held above it.
@@ -45,8 +69,10 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
     platform::FolderChain chain(tree, rootHeld->fd(), rootHeld->path());
     {
         Level first;
-        first.subs = subfolders(*rootHeld); // throws: the root cannot be read
-        out.push_back({rootHeld->path(), {}, -1, false, false});
+        std::optional<std::vector<OwnTree::Entry>> files;
+        first.subs = subfolders(*rootHeld, nullptr, files); // throws: the root cannot be read
+        out.push_back({rootHeld->path(), {}, -1, false, false, {}, false});
+        keepFiles(out.back(), files);
         first.path = rootHeld->path();
         levels.push_back(std::move(first));
     }
@@ -64,7 +90,7 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         view_->yield();
         if (e.kind == Kind::Link) {
             // Listed as the folder it stands for, never entered: what it leads to is not the backup's.
-            out.push_back({path, e.raw, level.index, false, true});
+            out.push_back({path, e.raw, level.index, false, true, {}, false});
             continue;
         }
         OwnTree::Folder child;
@@ -85,10 +111,11 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
             continue;
         }
         std::vector<OwnTree::Entry> subs;
+        std::optional<std::vector<OwnTree::Entry>> files;
         bool listed = false, recorded = false;
         if (step == Step::Ok && !view_->cancelled()) {
             try {
-                subs = subfolders(child, &recorded);
+                subs = subfolders(child, &recorded, files);
                 listed = true;
             } catch (const platform::RunError&) {
             }
@@ -98,7 +125,8 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
             continue;
         }
         const int index = int(out.size());
-        out.push_back({path, e.raw, level.index, false, false});
+        out.push_back({path, e.raw, level.index, false, false, {}, false});
+        keepFiles(out.back(), files);
         // What a folder that cannot be read holds is unknown, not gone: it and the folders it lies
         // in are kept, and it fails at its turn.
         auto unread = [&] {
