@@ -19,7 +19,7 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
     std::vector<Scanned> out;
     // The files the scan keeps for the plan, over all folders: past this many a folder's files are
     // read again when its turn comes, so a tree of very many files costs no more memory.
-    constexpr size_t kFilesKept = 32768;
+    constexpr size_t kFilesKept = 16384;
     size_t filesKept = 0;
     // `recorded`, when given, tells whether the folder carries a record (a version folder, a
     // backup's root of its own): read from the same listing. `files` gets the files and the links
