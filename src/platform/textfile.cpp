@@ -157,13 +157,14 @@ QStringList readLines(const QString& path, const QStringList& known) {
     QFile f(path);
     openForRead(f);
     // Read to size: readAll leaves up to as much room again unused, beside a list it is read into.
-    QByteArray bytes(std::max<qint64>(f.size(), 0), Qt::Uninitialized);
-    const qint64 got = f.read(bytes.data(), bytes.size());
+    const qint64 size = std::max<qint64>(f.size(), 0);
+    QByteArray bytes(size, Qt::Uninitialized);
+    const qint64 got = f.read(bytes.data(), size);
     if (got < 0 || f.error() != QFileDevice::NoError)
         fail(f);
     bytes.truncate(got);
-    // A file that grew while it was read is read to its end.
-    if (got == bytes.size())
+    // A file that grew while it was read, or tells no size, is read to its end.
+    if (got == size)
         bytes += f.readAll();
     if (f.error() != QFileDevice::NoError)
         fail(f);
