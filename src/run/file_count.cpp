@@ -10,6 +10,8 @@
 #include "run/target_folders.h"
 
 #include <QSet>
+#include <algorithm>
+#include <memory>
 
 namespace {
 // Fewer folders are listed on the calling thread alone.
@@ -70,7 +72,7 @@ class ListWalk {
                     out.insert(platform::withoutTrailingSeparator(folders_.at(qsizetype(k))));
                 loopAt[k] = v == Verdict::Loop;
             }
-            for (const QString& l : s.loops)
+            for (const QString& l : s.loops())
                 out.insert(l);
         }
         long files = 0;
@@ -83,18 +85,28 @@ class ListWalk {
             if (left)
                 continue;
             files += seen_[k].files;
-            loops << seen_[k].loops;
+            loops << seen_[k].loops();
         }
         return files;
     }
 
   private:
+    // What a folder's links are; made only for a folder that has any, as few do.
+    struct Links {
+        QStringList names; // its links to folders
+        QStringList loops; // those that lead back above the source or into a left-out folder
+    };
     struct Seen {
         long files = 0;
         platform::FolderId id; // read from its handle where its own listing cannot tell it
         quint64 ownInode = 0;  // from its own listing
-        QStringList linkNames; // its links to folders
-        QStringList loops;     // those that lead back above the source or into a left-out folder
+        std::unique_ptr<Links> links;
+        const QStringList& linkNames() const { return links ? links->names : none(); }
+        const QStringList& loops() const { return links ? links->loops : none(); }
+        static const QStringList& none() {
+            static const QStringList empty;
+            return empty;
+        }
     };
 
     void readOne(qsizetype k, const QString& pattern) {
@@ -102,10 +114,12 @@ class ListWalk {
         const RunOwnFolders::Place& place = places_[size_t(k)];
         const QString& path = folders_.at(k);
         auto seeLink = [&](const QString& name, const platform::FolderId& target) {
-            s.linkNames << name;
+            if (!s.links)
+                s.links = std::make_unique<Links>();
+            s.links->names << name;
             const QString link = platform::joinPath(path, name);
             if (place.guard->link(link, target) != Verdict::Walk)
-                s.loops << link;
+                s.links->loops << link;
         };
         auto needsId = [&] {
             return !place.isMain && (!place.device || s.ownInode == 0 ||
@@ -146,7 +160,7 @@ class ListWalk {
                                     ? above[above.size() - 2]
                                     : -1;
             const bool behind = p < 0 || behindLink[size_t(p)] ||
-                                seen_[size_t(p)].linkNames.contains(f.mid(f.lastIndexOf(u'/') + 1));
+                                seen_[size_t(p)].linkNames().contains(f.mid(f.lastIndexOf(u'/') + 1));
             behindLink[size_t(k)] = behind;
             if (s.id != platform::FolderId{})
                 continue;
@@ -195,10 +209,11 @@ void BackupEngine::räknaallajobbfiler() {
             continue;
         progress_.selectJob(i);
         const QStringList pieces = folderFilterPieces(m.txtmappfilter);
-        QStringList folders;
-        for (const QString& folder : m.listmappar)
-            if (matchingFolderFilter(folder, pieces) < 0)
-                folders << folder;
+        // The job's own list, shared, unless a filter leaves folders out.
+        QStringList folders = m.listmappar;
+        if (std::any_of(folders.cbegin(), folders.cend(),
+                        [&](const QString& f) { return matchingFolderFilter(f, pieces) >= 0; }))
+            folders.removeIf([&](const QString& f) { return matchingFolderFilter(f, pieces) >= 0; });
         ListWalk walk(folders, RunOwnFolders::of(m.combomappar, m.txtbackupmapp, m.txtversionmapp),
                       [&](const QString& folder) { return refreshRead(folder, m.txtpattern); });
         walk.read(m.txtpattern, [&] { progress_.yield(); });
