@@ -285,8 +285,8 @@ QString JobFiles::Job::sourceOf(const QString& target) const {
     return platform::withTrailingSeparator(platform::joinPath(m, r));
 }
 
-JobFiles::Job JobFiles::readJob() const {
-    const QStringList folders = readFolders(), mains = readMainFolders();
+JobFiles::Job JobFiles::readJob(const QStringList& knownFolders) const {
+    const QStringList folders = readFolders(nullptr, knownFolders), mains = readMainFolders();
     const QString backup = readBackupFolder();
     Job j = job(folder_, name_, folders, mains, backup, options(hasFile(4) ? lines(4) : QStringList()),
                 versioning(hasFile(9) ? lines(9) : QStringList()));

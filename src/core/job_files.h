@@ -133,7 +133,8 @@ class JobFiles {
     static Options options(const QStringList& lines);
     static Versioning versioning(const QStringList& lines);
     // .000, .001 and .002 (required), .004 and .009 when they are there; nothing is written.
-    Job readJob() const;
+    // `knownFolders`: folders as last read, shared where the file still lists them so.
+    Job readJob(const QStringList& knownFolders = {}) const;
 
     // Every file of the set, read in the order the current-job record reads them.
     struct Data {

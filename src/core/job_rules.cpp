@@ -277,7 +277,7 @@ QString sourceAt(const PlacedFolder& inside, const PlacedFolder& root, const QSt
 
 } // namespace
 
-JobSet::JobSet(const QString& programFolder)
+JobSet::JobSet(const QString& programFolder, const QStringList& knownFolders)
     : programFolder_(programFolder), lookUps_(std::make_unique<LookUps>()) {
     QStringList remote = platform::remoteMountPoints();
     std::sort(remote.begin(), remote.end(),
@@ -290,7 +290,7 @@ JobSet::JobSet(const QString& programFolder)
         try {
             for (const QString& name : JobFiles::list(folder)) {
                 try {
-                    jobs_.push_back(know(JobFiles(folder, name).readJob()));
+                    jobs_.push_back(know(JobFiles(folder, name).readJob(knownFolders)));
                 } catch (const platform::RunError&) {
                     // A job that cannot be read is refused by its own run; it holds no folder here.
                 }

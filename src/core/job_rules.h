@@ -35,7 +35,9 @@ struct Problem {
 // no longer than lookUpWait(): a disk that does not answer holds up only the job that uses it.
 class JobSet {
   public:
-    explicit JobSet(const QString& programFolder);
+    // `knownFolders`: a job's folders as already held (the current job's), shared where a job's
+    // file lists them so, so that a job of many folders is not held twice.
+    explicit JobSet(const QString& programFolder, const QStringList& knownFolders = {});
     ~JobSet();
     JobSet(JobSet&&) noexcept;
     JobSet& operator=(JobSet&&) noexcept;
