@@ -101,42 +101,94 @@ QString decode(QByteArrayView bytes, bool dropBom) {
     return s;
 }
 
-// Line by line from the bytes, so that a long list is never held a second time as one text. A
-// line equal to the next unmatched one of `known` is that string, shared, not a copy.
-QStringList splitLines(QByteArrayView bytes, const QStringList& known) {
-    QStringList lines;
-    // A job's folder list may hold a hundred thousand lines, kept for the whole run.
-    lines.reserve(bytes.count('\n') + 1);
-    qsizetype next = 0; // the first line of `known` not met yet
-    auto add = [&](QByteArrayView line) {
+// Lines from bytes fed in pieces, each line decoded alone, so that a long list is never held as one
+// text. A line equal to the next unmatched one of `known` is that string, shared; while every line
+// so far is, no list of its own is made, and a file that lists `known` as it is gives `known`.
+class LineSplitter {
+  public:
+    explicit LineSplitter(const QStringList& known) : known_(known) {}
+
+    void feed(QByteArrayView bytes) {
+        qsizetype start = 0;
+        const qsizetype n = bytes.size();
+        if (skipLineFeed_ && n > 0 && bytes[0] == '\n')
+            start = 1;
+        skipLineFeed_ = false;
+        for (qsizetype i = start; i < n; ++i) {
+            const char c = bytes[i];
+            if (c != '\r' && c != '\n')
+                continue;
+            if (pending_.isEmpty()) {
+                add(bytes.sliced(start, i - start));
+            } else {
+                pending_ += bytes.sliced(start, i - start);
+                add(pending_);
+                pending_.clear();
+            }
+            if (c == '\r') {
+                if (i + 1 < n && bytes[i + 1] == '\n')
+                    ++i;
+                else if (i + 1 == n)
+                    skipLineFeed_ = true; // its line feed may start the next piece
+            }
+            start = i + 1;
+        }
+        pending_ += bytes.sliced(start);
+    }
+
+    QStringList finish() {
+        // A final line without a line end counts.
+        if (!pending_.isEmpty())
+            add(pending_);
+        pending_.clear();
+        if (!diverged_)
+            return matched_ == known_.size() ? known_ : known_.first(matched_);
+        if (lines_.capacity() > lines_.size() + lines_.size() / 8)
+            lines_.squeeze(); // a job's folder list may hold a hundred thousand lines, kept for a run
+        return lines_;
+    }
+
+  private:
+    void add(QByteArrayView line) {
         QString s = line.isValidUtf8() ? QString::fromUtf8(line) : decodeCp1252(line);
-        if (lines.isEmpty() && s.startsWith(QChar(0xFEFF)))
+        if (first_ && s.startsWith(QChar(0xFEFF)))
             s.remove(0, 1);
-        if (next < known.size() && known.at(next) == s) {
-            lines.append(known.at(next++));
+        first_ = false;
+        if (next_ < known_.size() && known_.at(next_) == s) {
+            if (diverged_)
+                lines_.append(known_.at(next_));
+            else
+                ++matched_;
+            ++next_;
             return;
+        }
+        if (!diverged_) {
+            diverged_ = true;
+            lines_ = known_.first(matched_);
         }
         // A changed line stands in for the one it replaced; a blank one for none.
         if (std::any_of(s.cbegin(), s.cend(), [](QChar c) { return !c.isSpace(); }))
-            ++next;
+            ++next_;
         if (s.capacity() > s.size())
             s.squeeze();
-        lines.append(std::move(s));
-    };
-    qsizetype start = 0;
-    const qsizetype n = bytes.size();
-    for (qsizetype i = 0; i < n; ++i) {
-        const char c = bytes[i];
-        if (c == '\r' || c == '\n') {
-            add(bytes.sliced(start, i - start));
-            if (c == '\r' && i + 1 < n && bytes[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
+        lines_.append(std::move(s));
     }
-    if (start < n)
-        add(bytes.sliced(start));
-    return lines;
+
+    const QStringList& known_;
+    QStringList lines_;
+    QByteArray pending_;    // a line begun in one piece and not ended in it
+    qsizetype next_ = 0;    // the first line of `known_` not met yet
+    qsizetype matched_ = 0; // the lines, all `known_`'s, before any other
+    bool diverged_ = false; // a line was not `known_`'s: the lines are in `lines_`
+    bool first_ = true;
+    bool skipLineFeed_ = false;
+};
+
+QStringList splitLines(QByteArrayView bytes) {
+    const QStringList none;
+    LineSplitter split(none);
+    split.feed(bytes);
+    return split.finish();
 }
 } // namespace
 
@@ -156,19 +208,20 @@ QByteArray encodeLines(const QStringList& lines) {
 QStringList readLines(const QString& path, const QStringList& known) {
     QFile f(path);
     openForRead(f);
-    // Read to size: readAll leaves up to as much room again unused, beside a list it is read into.
-    const qint64 size = std::max<qint64>(f.size(), 0);
-    QByteArray bytes(size, Qt::Uninitialized);
-    const qint64 got = f.read(bytes.data(), size);
-    if (got < 0 || f.error() != QFileDevice::NoError)
-        fail(f);
-    bytes.truncate(got);
-    // A file that grew while it was read, or tells no size, is read to its end.
-    if (got == size)
-        bytes += f.readAll();
-    if (f.error() != QFileDevice::NoError)
-        fail(f);
-    return splitLines(bytes, known);
+    // In pieces: a job's folder list is read again while the run holds it, so only what differs
+    // from the list held, and no whole copy of the file, is kept beside it.
+    constexpr qint64 kPiece = 64 * 1024;
+    QByteArray piece(kPiece, Qt::Uninitialized);
+    LineSplitter split(known);
+    for (;;) {
+        const qint64 got = f.read(piece.data(), kPiece);
+        if (got < 0 || f.error() != QFileDevice::NoError)
+            fail(f);
+        if (got == 0)
+            break;
+        split.feed(QByteArrayView(piece.constData(), got));
+    }
+    return split.finish();
 }
 
 QString readText(const QString& path) {
@@ -192,7 +245,7 @@ QStringList readFirstLines(const QString& path, int count, qint64 maxBytes) {
         const qsizetype end = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
         bytes.truncate(end + 1);
     }
-    QStringList lines = splitLines(bytes, {});
+    QStringList lines = splitLines(bytes);
     if (lines.size() > count)
         lines.resize(count);
     return lines;
@@ -212,7 +265,7 @@ QStringList readLastLines(const QString& path, int count) {
         const qsizetype nl = bytes.indexOf('\n');
         bytes = nl < 0 ? QByteArray() : bytes.mid(nl + 1);
     }
-    QStringList lines = splitLines(bytes, {});
+    QStringList lines = splitLines(bytes);
     if (lines.size() > count)
         lines.remove(0, lines.size() - count);
     return lines;

@@ -191,3 +191,30 @@ TEST(TextFile, LinesReadBesideAKnownListAreTheFilesOwnAndShareOnlyEqualLines) {
         }
     }
 }
+
+// A long file is read in pieces: a line, or the two bytes of a line end, may lie across two of them.
+TEST(TextFile, ALongFileReadsTheSameWhereverItsPiecesEnd) {
+    QTemporaryDir d;
+    const QString f = d.path() + "/mappar.txt";
+    for (const int at : {64 * 1024 - 1, 64 * 1024, 64 * 1024 + 1, 2 * 64 * 1024 - 5}) {
+        // Lines of 9 bytes and CR LF, then one whose end falls at `at`, then more.
+        QByteArray bytes;
+        QStringList lines;
+        while (bytes.size() + 11 < at) {
+            const QString line = QString("/m%1").arg(lines.size(), 7, 10, QChar('0'));
+            lines << line;
+            bytes += line.toUtf8() + "\r\n";
+        }
+        const QString last = QString(at - bytes.size() - 1, QChar('x'));
+        lines << last;
+        bytes += last.toUtf8() + "\r\n"; // its CR is the byte at `at` - 1
+        lines << "/G\u00e4vle"
+              << "tail";
+        bytes += "/G\xe4vle\ntail";
+        testutil::writeFile(f, bytes);
+        EXPECT_EQ(readLines(f), lines) << at;
+        EXPECT_EQ(readLines(f, lines), lines) << at;
+        const QStringList again = readLines(f, lines);
+        EXPECT_TRUE(again.isSharedWith(lines)) << at << ": a list read as it is held is the list held";
+    }
+}
