@@ -81,15 +81,18 @@ SourceDisks SourceDisks::of(const QStringList& mainFolders, const QStringList& f
 }
 
 QMap<QString, QString> SourceDisks::toRemember(const QMap<QString, QString>& remembered,
-                                               const QStringList& leftOut,
-                                               const QStringList& jobFolders) const {
+                                               const QStringList& leftOut, const QStringList& folders,
+                                               const QStringList& mainFolders) const {
     QMap<QString, QString> out;
     for (const QString& f : onDiskNow)
         if (!now.value(f).isEmpty() && !leftOut.contains(f))
             out.insert(f, now.value(f));
+    // Which of the few remembered folders the job still has: its many folders are not copied.
     QSet<QString> job;
-    for (const QString& f : jobFolders)
-        job.insert(platform::withoutTrailingSeparator(f));
+    for (const QStringList* list : {&folders, &mainFolders})
+        for (const QString& f : *list)
+            if (const QString bare = platform::withoutTrailingSeparator(f); remembered.contains(bare))
+                job.insert(bare);
     for (auto it = remembered.begin(); it != remembered.end(); ++it) {
         if (out.contains(it.key()) || !job.contains(it.key()))
             continue;
@@ -138,7 +141,5 @@ void RunDriver::leaveOutOtherDisks() {
 }
 
 QMap<QString, QString> RunDriver::disksToRemember() const {
-    QStringList jobFolders = job_.listmappar;
-    jobFolders += job_.combomappar;
-    return disks_.toRemember(rememberedDisks_, leftOutDisks_, jobFolders);
+    return disks_.toRemember(rememberedDisks_, leftOutDisks_, job_.listmappar, job_.combomappar);
 }

@@ -21,8 +21,9 @@ struct SourceDisks {
                           const QMap<QString, QString>& remembered, const QStringList& mountRoots);
     // What the memory keeps after a complete run: the disk folders now, a folder left out (or not
     // there) with the identity it had, none that the job no longer has.
+    // The job's folders are its `folders` and its `mainFolders`.
     QMap<QString, QString> toRemember(const QMap<QString, QString>& remembered, const QStringList& leftOut,
-                                      const QStringList& jobFolders) const;
+                                      const QStringList& folders, const QStringList& mainFolders) const;
 };
 
 // `folder` is `top` or lies below it, by their texts as the job's lists write them.
