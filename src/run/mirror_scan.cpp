@@ -39,7 +39,6 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         const auto firstFile = std::stable_partition(subs.begin(), subs.end(), isFolder);
         const auto fileCount = size_t(std::count_if(firstFile, subs.end(), fileLike));
         if (withFiles && filesKept + fileCount <= kFilesKept) {
-            filesKept += fileCount;
             files.emplace();
             files->reserve(fileCount);
             for (auto it = firstFile; it != subs.end(); ++it)
@@ -50,9 +49,11 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         OwnTree::sortByName(subs);
         return subs;
     };
-    auto keepFiles = [](Scanned& s, std::optional<std::vector<OwnTree::Entry>>& files) {
+    // Only the files of a folder the pass walks count against the bound.
+    auto keepFiles = [&](Scanned& s, std::optional<std::vector<OwnTree::Entry>>& files) {
         if (!files)
             return;
+        filesKept += files->size();
         s.files = std::move(*files);
         s.filesRead = true;
     };
