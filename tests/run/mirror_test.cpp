@@ -423,3 +423,31 @@ TEST_F(MirrorTest, WhatChangesWhileTheBoundIsAskedDecides) {
         EXPECT_EQ(mirror.raderade_filer_jobb, c.deleted ? 16 : 0);
     }
 }
+
+// The scan keeps the files of a bounded number for the plan; a folder past that bound is read at
+// its turn, and every folder is compared all the same.
+TEST_F(MirrorTest, AMirrorOfMoreFilesThanItsScanKeepsComparesEveryFolder) {
+    constexpr int kMany = 16400;
+    QDir().mkpath(main + "/Many");
+    QDir().mkpath(root + "Many");
+    for (int i = 0; i < kMany; ++i) {
+        const QByteArray name = QStringLiteral("/f%1.txt").arg(i, 5, 10, QChar('0')).toUtf8();
+        for (const QString& folder : {main + "/Many", root + "Many"}) {
+            QFile f(folder + QString::fromUtf8(name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+    }
+    writeFile(root + "Many/stale.txt", "s");
+    writeFile(main + "/Zeta/z.txt", "z");
+    writeFile(root + "Zeta/z.txt", "z");
+    writeFile(root + "Zeta/stale.txt", "s");
+    Mirror mirror(view);
+    mirror.sync_förbered(job, true, false, false);
+    EXPECT_FALSE(QFileInfo::exists(root + "Many/stale.txt"));
+    EXPECT_FALSE(QFileInfo::exists(root + "Zeta/stale.txt"));
+    EXPECT_FALSE(QFileInfo::exists(root + "gone.txt"));
+    EXPECT_FALSE(QFileInfo::exists(root + "Gammal"));
+    EXPECT_TRUE(QFileInfo::exists(root + "Zeta/z.txt"));
+    EXPECT_EQ(QDir(root + "Many").count() - 2, uint(kMany));
+    EXPECT_EQ(mirror.raderade_enstaka_filer, 4);
+}
