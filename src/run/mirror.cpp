@@ -66,6 +66,7 @@ struct Mirror::Pass {
     Presence folderSource(int i, QString& source);
     // Whether the source of the file `f` in folder `i` is gone: a file whose source became a folder is.
     bool sourceLacks(int i, const QString& source, const OwnTree::Entry& f);
+    // Below, `here` is the folder as opened, or null while a plan is made from what the scan read.
     // The link `i`, whose source is gone, removed as the link.
     void removeLink(int i, const OwnTree::Folder* here);
     // The files of folder `i` (open as `here`) whose source in `source` is gone removed.
