@@ -210,9 +210,8 @@ class JobFiles {
     static bool nameFits(const QString& name);
 
   private:
-    QStringList
-    lines(int n,
-          const QStringList& known = {}) const; // throws 53 when missing, 75 for a line over kLongestLine
+    // Throws 53 when missing, 75 for a line over kLongestLine.
+    QStringList lines(int n, const QStringList& known = {}) const;
     void write(int n, const QStringList& lines) const;
     QString folder_;
     QString name_;

@@ -290,15 +290,13 @@ void frmmain::comboinställningar_Click() {
         listinställningar->setCurrentRow(index);
     record().txtjobbnamn = comboinställningar->currentText();
     record().lblschema_jobb = record().txtjobbnamn;
-    // A run reads its jobs again and again: the folders are read into the strings already held
-    // (and shown), and a list read as it was is the one held, so that a job of many thousands of
-    // folders keeps each path in memory once, even while it is read again.
+    // A run reads its jobs again and again: a list read as it was is the one held (and shown), and
+    // a changed one shares the lines that stayed, so that a job of many thousands of folders keeps
+    // each path in memory once, even while it is read again.
     const QStringList before = record().listmappar;
     record().clearRecord();
     try {
         record().loadRecord(JobFiles(record().txtjobbnamn), program().clock.today(), before);
-        if (record().listmappar == before)
-            record().listmappar = before;
     } catch (const platform::RunError& e) {
         showRecord();
         // The person (or the program log) learns which job and which of its files to mend.

@@ -577,6 +577,8 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     const bool pipelined =
         logsHeld_ && !simulated && !platform::isSameOrBelow(pair.source(), program().programFolder());
 
+    // Made once: each file's paths are these and its name.
+    const QString sourcePrefix = pair.source(), targetPrefix = pair.target();
     bool cancelled = false;
     for (int i = 0; i < n; ++i) {
         progress_.yield();
@@ -585,11 +587,11 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
             break;
         }
         const platform::FileEntry& f = files[i];
-        const QString source = pair.source() + f.name;
-        const QString target = pair.target() + f.name;
+        const QString source = sourcePrefix + f.name;
+        const QString target = targetPrefix + f.name;
         progress_.showFileOf(i + 1, n, f.name, f.size);
         progress_.yield();
-        progress_.showTargetFolder(pair.target());
+        progress_.showTargetFolder(targetPrefix);
 
         // A new file of an ordinary folder is copied on another thread while this one goes on
         // to the next files; what follows its copy is done in the files' order (bookCopies).

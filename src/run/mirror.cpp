@@ -653,12 +653,10 @@ std::vector<OwnTree::Entry> Mirror::Pass::filesOf(int i, const OwnTree::Folder* 
         return std::move(scanned.files);
     }
     std::vector<OwnTree::Entry> files = tree.entries(*here);
-    files.erase(std::remove_if(files.begin(), files.end(),
-                               [&](const OwnTree::Entry& e) {
-                                   return !fileLike(e) ||
-                                          (e.kind == Kind::Link && tree.leadsToFolder(*here, e.raw));
-                               }),
-                files.end());
+    files.erase(
+        std::remove_if(files.begin(), files.end(),
+                       [&](const OwnTree::Entry& e) { return !fileLike(e) || folderLike(tree, *here, e); }),
+        files.end());
     return files;
 }
 

@@ -161,6 +161,9 @@ class Mirror {
     // the link, whatever it leads to or whether it leads anywhere; one to a folder goes as a folder
     // does).
     static bool fileLike(const platform::OwnTree::Entry& e);
+    // What a pass walks as a folder of `in`: a folder, or a link that leads to one (never entered).
+    static bool folderLike(const platform::OwnTree& tree, const platform::OwnTree::Folder& in,
+                           const platform::OwnTree::Entry& e);
     // A temporary file of the program's own that a killed copy left (a link is never one): no copy
     // of a source, so it goes without a word, uncounted, never into the trash.
     static bool ownLeftover(const platform::OwnTree::Entry& e);

@@ -13,6 +13,10 @@ bool Mirror::fileLike(const OwnTree::Entry& e) {
     return !e.refused && (e.kind == Kind::File || e.kind == Kind::Link);
 }
 
+bool Mirror::folderLike(const OwnTree& tree, const OwnTree::Folder& in, const OwnTree::Entry& e) {
+    return !e.refused && (e.kind == Kind::Folder || (e.kind == Kind::Link && tree.leadsToFolder(in, e.raw)));
+}
+
 bool Mirror::ownLeftover(const OwnTree::Entry& e) {
     return e.kind == Kind::File && platform::isCopyTemporaryName(e.name);
 }

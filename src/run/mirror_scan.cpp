@@ -32,11 +32,8 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
                 return e.kind == Kind::File && backuprecord::isRecordName(e.name);
             });
         // Folders, and links that lead to folders (listed as the folders they stand for).
-        auto isFolder = [&](const OwnTree::Entry& e) {
-            return !e.refused &&
-                   (e.kind == Kind::Folder || (e.kind == Kind::Link && tree.leadsToFolder(f, e.raw)));
-        };
-        const auto firstFile = std::stable_partition(subs.begin(), subs.end(), isFolder);
+        const auto firstFile = std::stable_partition(
+            subs.begin(), subs.end(), [&](const OwnTree::Entry& e) { return folderLike(tree, f, e); });
         const auto fileCount = size_t(std::count_if(firstFile, subs.end(), fileLike));
         if (withFiles && filesKept + fileCount <= kFilesKept) {
             files.emplace();
