@@ -138,10 +138,11 @@ bool countedFileName(unsigned char type, const char* n, const QString& pattern);
 
 // Counts, in an open folder read from where its handle stands, what countFiles counts. Every link
 // to a folder met on the way is handed to `folderLink`, when given, with the identity of where it
-// leads. `own` as readOpenFolder takes it. Returns 0 or the errno of a read that failed.
+// leads. `own` as readOpenFolder takes it; `keep`, when given, receives every entry read. Returns 0
+// or the errno of a read that failed.
 int countOpenFolder(int fd, const QString& pattern, long& count,
                     const std::function<void(const QString& name, const FolderId& target)>& folderLink = {},
-                    quint64* own = nullptr);
+                    quint64* own = nullptr, KeptListing* keep = nullptr);
 
 // The collation of lessName.
 const QCollator& nameCollator();

@@ -101,6 +101,14 @@ int openFolder(const QByteArray& path) {
     return ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NONBLOCK);
 }
 
+// The entries of the open folder `fd` as readOpenFolder reads them, or as `kept` kept them.
+template <typename F> int entriesOf(int fd, const KeptListing* kept, F&& each) {
+    if (!kept)
+        return readOpenFolder(fd, each);
+    kept->replay(fd, each);
+    return 0;
+}
+
 // Reads a folder's entries as readOpenFolder does; throws when the folder cannot be read.
 int openFolderOrThrow(const QString& folder);
 template <typename F> void readEntries(const QString& folder, F&& each) {
@@ -113,11 +121,13 @@ template <typename F> void readEntries(const QString& folder, F&& each) {
 // The regular files (and links to them) of an open folder whose names `wanted` accepts. Only
 // entries that may be such a file have their status read; the folder's entry types tell the rest.
 // An entry whose status cannot be read goes to `unreadable` (`fault` as statEntry takes it).
+// With `kept`, the entries are those it kept of the folder, not read again.
 template <typename W>
-std::vector<FileEntry> regularFilesOf(int fd, W&& wanted, int fault, UnreadableEntries* unreadable) {
+std::vector<FileEntry> regularFilesOf(int fd, W&& wanted, int fault, UnreadableEntries* unreadable,
+                                      const KeptListing* kept = nullptr) {
     std::vector<FileEntry> out;
     UnreadableEntries failed;
-    const int err = readOpenFolder(fd, [&](int dfd, unsigned char type, const char* n) {
+    const int err = entriesOf(fd, kept, [&](int dfd, unsigned char type, const char* n) {
         if (type != DT_REG && type != DT_LNK && type != DT_UNKNOWN)
             return;
         bool refused = false;
@@ -275,11 +285,14 @@ bool countedFileName(unsigned char type, const char* n, const QString& pattern) 
 }
 
 int countOpenFolder(int fd, const QString& pattern, long& count,
-                    const std::function<void(const QString&, const FolderId&)>& folderLink, quint64* own) {
+                    const std::function<void(const QString&, const FolderId&)>& folderLink, quint64* own,
+                    KeptListing* keep) {
     count = 0;
     return readOpenFolder(
         fd,
         [&](int dfd, unsigned char type, const char* n) {
+            if (keep)
+                keep->add(type, n);
             if (type != DT_REG) {
                 // A link may lead to a file or a folder; an unknown type must be asked for.
                 if (type != DT_LNK && type != DT_UNKNOWN)
@@ -354,18 +367,45 @@ void OpenedFolder::close() {
     held_.reset();
 }
 
-std::vector<FileEntry> OpenedFolder::files(const QString& pattern, UnreadableEntries* unreadable) const {
+std::vector<FileEntry> OpenedFolder::files(const QString& pattern, UnreadableEntries* unreadable,
+                                           const KeptListing* kept) const {
     checkFault(folder_);
     if (fd_ < 0)
         throwErrno(error_ == ENOENT ? ENOTDIR : error_); // as listFiles reports it
     return regularFilesOf(
         fd_, [&](const QString& name) { return matchesPattern(name, pattern); }, entryFault(folder_),
-        unreadable);
+        unreadable, kept);
+}
+
+bool KeptListings::reserve(qsizetype bytes) {
+    return spent_.fetch_add(bytes) + bytes <= kBudget;
+}
+
+void KeptListings::keep(const QString& folder, KeptListing&& listing) {
+    kept_.insert(withoutTrailingSeparator(folder), std::move(listing));
+}
+
+const KeptListing* KeptListings::fresh(const QString& folder, int fd) const {
+    if (kept_.isEmpty() || fd < 0)
+        return nullptr;
+    const auto it = kept_.constFind(withoutTrailingSeparator(folder));
+    if (it == kept_.constEnd() || std::chrono::steady_clock::now() - it->at > kFreshReading)
+        return nullptr;
+    // The same path may lead to another folder by now.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || FolderId{quint64(st.st_dev), quint64(st.st_ino)} != it->id)
+        return nullptr;
+    return &*it;
+}
+
+void KeptListings::clear() {
+    kept_ = {};
+    spent_ = 0;
 }
 
 FolderLookup::FolderLookup(const QString& folder) : FolderLookup(-1, folder) {}
 
-FolderLookup::FolderLookup(int folderFd, const QString& folder) {
+FolderLookup::FolderLookup(int folderFd, const QString& folder, const KeptListing* kept) {
     if (const int fault = faultFor(folder)) {
         error_ = fault;
         return;
@@ -374,7 +414,7 @@ FolderLookup::FolderLookup(int folderFd, const QString& folder) {
     // name looked up or opened through it does not depend on where its reading stands.
     owned_ = folderFd < 0;
     fd_ = owned_ ? openFolder(enc(withTrailingSeparator(folder)))
-                 : (::lseek(folderFd, 0, SEEK_SET) == 0 ? folderFd : -1);
+                 : (kept || ::lseek(folderFd, 0, SEEK_SET) == 0 ? folderFd : -1);
     if (fd_ < 0) {
         error_ = errno == ENOENT || errno == ENOTDIR ? 0 : errno;
         return;
@@ -386,7 +426,7 @@ FolderLookup::FolderLookup(int folderFd, const QString& folder) {
         unsigned char type;
     };
     std::vector<Span> spans;
-    const int err = readOpenFolder(fd_, [&](int, unsigned char type, const char* n) {
+    const int err = entriesOf(fd_, kept, [&](int, unsigned char type, const char* n) {
         const qsizetype length = qsizetype(std::strlen(n));
         spans.push_back(Span{names_.size(), length, type});
         names_.append(n, length);

@@ -1,16 +1,68 @@
 #pragma once
 // Reading folders: listings of files and folders, counts, lookups by name, name order and file patterns.
+#include "platform/identity.h"
 #include "platform/presence.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <memory>
 #include <vector>
 
 namespace platform {
+
+// A reading of a folder older than this is no reading of the folder as it is now: it is read again.
+constexpr auto kFreshReading = std::chrono::seconds(1);
+
+// What one reading of a folder told: its entries' names and the types the folder gave them, the
+// folder's identity, and when it was read.
+struct KeptListing {
+    QByteArray entries; // each a type byte, then the name and its NUL
+    FolderId id;
+    std::chrono::steady_clock::time_point at;
+
+    void add(unsigned char type, const char* name) {
+        entries.append(char(type));
+        entries.append(name, qsizetype(std::strlen(name)) + 1);
+    }
+    // Hands each entry to `each(fd, type, name)`, as reading the folder `fd` would.
+    template <typename F> void replay(int fd, F&& each) const {
+        for (const char *p = entries.constData(), *end = p + entries.size(); p < end;) {
+            const auto type = static_cast<unsigned char>(*p++);
+            each(fd, type, p);
+            p += std::strlen(p) + 1;
+        }
+    }
+};
+
+// The readings of a run's source folders by its first pass (the count), kept so that what reads a
+// folder after it within a moment (the mirror, the copy) need not list it again. Bounded, so a run
+// of very many folders keeps only the first of them; the rest are listed at their turn. Filled by
+// one thread; looked in from several once filled.
+class KeptListings {
+  public:
+    // About what a kept folder costs beside its entries.
+    static constexpr qsizetype kFolderCost = 96;
+    static constexpr qsizetype kBudget = 2 * 1024 * 1024;
+
+    // Room for `bytes` more (of entries and folders), taken from the budget; false once it is spent.
+    bool reserve(qsizetype bytes);
+    void keep(const QString& folder, KeptListing&& listing);
+    // The reading of `folder`, when it is fresh and the folder opened as `fd` is still the folder
+    // read; null else.
+    const KeptListing* fresh(const QString& folder, int fd) const;
+    void clear();
+
+  private:
+    QHash<QString, KeptListing> kept_;
+    std::atomic<qsizetype> spent_{0};
+};
 
 struct FileEntry {
     QString name;         // name within the folder
@@ -72,8 +124,11 @@ class OpenedFolder {
     bool unreachable() const { return !exists_ && (error_ == EACCES || error_ == EPERM); }
     // The errno of the opening, 0 when it was opened.
     int error() const { return error_; }
-    // listFiles(folder, pattern, unreadable), read from the handle (once); throws as listFiles does.
-    std::vector<FileEntry> files(const QString& pattern, UnreadableEntries* unreadable = nullptr) const;
+    const QString& path() const { return folder_; }
+    // listFiles(folder, pattern, unreadable), read from the handle (once), or from `kept` when given
+    // (a reading of this folder); throws as listFiles does.
+    std::vector<FileEntry> files(const QString& pattern, UnreadableEntries* unreadable = nullptr,
+                                 const KeptListing* kept = nullptr) const;
     // Lets go of the handle; what the opening told stays.
     void close();
     // The handle, -1 once closed or where the folder could not be opened.
@@ -98,7 +153,8 @@ class FolderLookup {
     explicit FolderLookup(const QString& folder);
     // The same for `folder` opened by the caller (`folderFd`): read, and looked in, through it
     // (it must stay open while the lookup is used, and is not read by anything else meanwhile).
-    FolderLookup(int folderFd, const QString& folder);
+    // With `kept` (a reading of this folder), its names are taken from it.
+    FolderLookup(int folderFd, const QString& folder, const KeptListing* kept = nullptr);
     ~FolderLookup();
     FolderLookup(const FolderLookup&) = delete;
     FolderLookup& operator=(const FolderLookup&) = delete;

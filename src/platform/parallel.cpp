@@ -13,19 +13,21 @@
 
 namespace platform {
 
-void forEachInParallel(qsizetype n, int threads, const std::function<void(qsizetype)>& work,
+void forEachInParallel(qsizetype n, int threads, const std::function<void(qsizetype, int)>& work,
                        const std::function<void()>& between) {
+    constexpr qsizetype kInARow = 8;
     std::atomic<qsizetype> next{0};
     std::atomic<bool> failed{false};
     std::exception_ptr error;
     std::mutex errorLock;
-    auto take = [&](bool caller) {
+    auto take = [&](int worker) {
         try {
-            for (qsizetype i; !failed && (i = next++) < n;) {
-                work(i);
-                if (caller && between)
-                    between();
-            }
+            for (qsizetype from; !failed && (from = next.fetch_add(kInARow)) < n;)
+                for (qsizetype i = from; i < std::min(n, from + kInARow) && !failed; ++i) {
+                    work(i, worker);
+                    if (worker == 0 && between)
+                        between();
+                }
         } catch (...) {
             const std::lock_guard<std::mutex> hold(errorLock);
             if (!error)
@@ -34,10 +36,10 @@ void forEachInParallel(qsizetype n, int threads, const std::function<void(qsizet
         }
     };
     std::vector<std::thread> helpers;
-    const qsizetype extra = std::min<qsizetype>(std::max(threads, 1) - 1, n - 1);
+    const qsizetype extra = std::min<qsizetype>(std::max(threads, 1) - 1, (n + kInARow - 1) / kInARow - 1);
     for (qsizetype t = 0; t < extra; ++t)
-        helpers.emplace_back(take, false);
-    take(true);
+        helpers.emplace_back(take, int(t + 1));
+    take(0);
     for (std::thread& h : helpers)
         h.join();
     if (error)

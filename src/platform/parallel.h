@@ -5,11 +5,13 @@
 
 namespace platform {
 
-// Runs work(i) for every i from 0 to n - 1 on up to `threads` threads, the calling thread among
-// them, in no set order; returns when all are done. The calling thread runs `between()` after
-// each item it takes (to let window messages through). `work` must be safe to run on several
-// threads at once; an exception it throws is passed on once every thread has stopped.
-void forEachInParallel(qsizetype n, int threads, const std::function<void(qsizetype)>& work,
+// Runs work(i, worker) for every i from 0 to n - 1 on up to `threads` threads, the calling thread
+// among them (worker 0; each thread has its own number below `threads`), in no set order; returns
+// when all are done. A thread takes a few items in a row, so what it does lies near together. The
+// calling thread runs `between()` after each item it takes (to let window messages through).
+// `work` must be safe to run on several threads at once; an exception it throws is passed on once
+// every thread has stopped.
+void forEachInParallel(qsizetype n, int threads, const std::function<void(qsizetype, int)>& work,
                        const std::function<void()>& between = {});
 
 // The threads worth giving to work that waits on the file system: a few, not every core.

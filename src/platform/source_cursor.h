@@ -21,6 +21,10 @@ class SourceCursor {
     SourceCursor& operator=(const SourceCursor&) = delete;
     // `folder` (an absolute path) opened; valid until the next call.
     std::unique_ptr<OpenedFolder> open(const QString& folder);
+    // `folder` as the cursor holds it, open while the caller keeps it; null where the cursor cannot
+    // open it so: the caller opens it by its path, which tells why. `again` tells a folder held from
+    // before, which may have been read already.
+    std::shared_ptr<const ChainFolder> enter(const QString& folder, bool& again);
 
   private:
     Fd root_;

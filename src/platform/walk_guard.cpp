@@ -187,6 +187,11 @@ WalkFolder::WalkFolder(const WalkFolder& parent, const QString& name, const QStr
     opened_ = true;
 }
 
+WalkFolder::WalkFolder(const QString& folder, std::shared_ptr<const ChainFolder> held, bool again)
+    : held_(std::move(held)), path_(withoutTrailingSeparator(folder)), opened_(true), read_(again) {
+    enterFault_ = entryFault(folder);
+}
+
 WalkFolder::~WalkFolder() {
     if (!handles_ || !handles_->chain_)
         return;
@@ -212,6 +217,8 @@ FolderChain* WalkFolder::chained() const {
 int WalkFolder::handle() const {
     if (own_.fd >= 0)
         return own_.fd;
+    if (held_)
+        return held_->fd();
     FolderChain* chain = chained();
     if (!chain) {
         // A folder of the walk's chain that was left: opening it again here could be another one.
@@ -227,7 +234,7 @@ int WalkFolder::handle() const {
 }
 
 FolderId WalkFolder::id() const {
-    if (own_.fd < 0) {
+    if (own_.fd < 0 && !held_) {
         FolderChain* chain = chained();
         if (!chain)
             return {};
@@ -235,7 +242,7 @@ FolderId WalkFolder::id() const {
         return chain->id();
     }
     struct stat st {};
-    if (::fstat(own_.fd, &st) != 0)
+    if (::fstat(handle(), &st) != 0)
         return {};
     return idOf(st);
 }
@@ -286,12 +293,12 @@ std::vector<WalkFolder::Entry> WalkFolder::folders(UnreadableEntries* unreadable
 
 long WalkFolder::countFiles(const QString& pattern,
                             const std::function<void(const QString&, const FolderId&)>& folderLink,
-                            int* error) const {
+                            int* error, KeptListing* keep) const {
     const int fd = handle();
     int err = fd < 0 ? error_ : fromStart(fd, read_, ownInode_);
     long count = 0;
     if (err == 0)
-        err = countOpenFolder(fd, pattern, count, folderLink, &ownInode_);
+        err = countOpenFolder(fd, pattern, count, folderLink, &ownInode_, keep);
     if (error)
         *error = err;
     return err != 0 ? 0 : count;

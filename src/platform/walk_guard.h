@@ -72,6 +72,8 @@ class WalkFolder {
     // The folder `name` of `parent` (a link followed), whose whole path is `folder`: opened from
     // the parent's handle, so the path is not looked up piece by piece again.
     WalkFolder(const WalkFolder& parent, const QString& name, const QString& folder);
+    // `folder` as a descent holds it (SourceCursor::enter); `again`: it may have been read already.
+    WalkFolder(const QString& folder, std::shared_ptr<const ChainFolder> held, bool again);
     ~WalkFolder();
     WalkFolder(const WalkFolder&) = delete;
     WalkFolder& operator=(const WalkFolder&) = delete;
@@ -98,9 +100,10 @@ class WalkFolder {
     // What countFiles(folder, pattern) counts; 0 for a folder that cannot be read, whose errno goes
     // to `error` when given. Every link to a folder met on the way is handed to `folderLink` with
     // the identity of where it leads.
+    // `keep`, when given, receives every entry read.
     long countFiles(const QString& pattern,
                     const std::function<void(const QString& name, const FolderId& target)>& folderLink,
-                    int* error = nullptr) const;
+                    int* error = nullptr, KeptListing* keep = nullptr) const;
 
   private:
     // Its handle, opened again from its parent's where it was let go; -1 (error_ set) when it
@@ -109,8 +112,9 @@ class WalkFolder {
     // The walk's chain, where this folder is a level of it that is still entered.
     FolderChain* chained() const;
     WalkHandles* handles_ = nullptr;
-    Fd own_;           // the handle of a folder opened by its path, or of one outside a walk's chain
-    size_t depth_ = 0; // its level in the walk's chain (0: the walk's first folder)
+    Fd own_; // the handle of a folder opened by its path, or of one outside a walk's chain
+    std::shared_ptr<const ChainFolder> held_; // or the descent's hold on it
+    size_t depth_ = 0;                        // its level in the walk's chain (0: the walk's first folder)
     QString path_;
     int enterFault_ = 0;
     bool opened_ = false;

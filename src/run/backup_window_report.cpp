@@ -199,6 +199,7 @@ void frmutförbackup::sync_förbered() {
     job.id = files.readId();
     job.ownRoots = engine().ownRoots;
     job.refusedMains = engine().refusedMains;
+    job.kept = &engine().keptListings();
     const auto approved = engine().approvedBackupFolders.find(List1->currentRow());
     if (approved != engine().approvedBackupFolders.end())
         job.approved = approved->second;

@@ -257,6 +257,7 @@ void BackupEngine::resetRun() {
     listerror.clear();
     unreadableNamed_.clear();
     refreshRead_.clear();
+    keptListings_.clear();
     unsavedRefreshes.clear();
     copyTimes_ = CopyTimes(program().programFolder()); // read again at the run's first copy
     recordsNotSaved_.clear();

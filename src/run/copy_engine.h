@@ -307,6 +307,10 @@ class BackupEngine {
     void keepRefreshRead(const QString& folder, platform::FolderFiles&& seen);
     // What was kept of `folder` by `pattern`, or nullptr.
     const platform::FolderFiles* refreshRead(const QString& folder, const QString& pattern) const;
+    // What the count read of the run's source folders, for the mirror and the copy after it;
+    // forgotten when the run ends.
+    const platform::KeptListings& keptListings() const { return keptListings_; }
+    void forgetKeptListings() { keptListings_.clear(); }
 
   private:
     void logLine(const QString& file, const QString& line);
@@ -345,6 +349,8 @@ class BackupEngine {
     void logFailure(const platform::RunError& e, const QString& source, const QString& target);
     QSet<QString> unreadableNamed_; // the sources reportUnreadable named this run
     QHash<QString, platform::FolderFiles> refreshRead_;
+    // The count's reading of the run's source folders, for the passes after it.
+    platform::KeptListings keptListings_;
     // Clears the way for a target folder below the backup folder where a file of that name (or
     // of a folder above it) lies, left from a run when the source was a file. False when the file
     // could not be put aside (reported).

@@ -105,8 +105,8 @@ void BackupEngine::readAhead(bool on) {
         return k < List2.size() && k < int(List3.size()) ? std::pair(List2.at(k), List3[size_t(k)].target())
                                                          : std::pair(QString(), QString());
     };
-    readAhead_ =
-        std::make_unique<FolderReadAhead>(std::move(items), paths, m.txtpattern, look ? backup : QString());
+    readAhead_ = std::make_unique<FolderReadAhead>(std::move(items), paths, m.txtpattern,
+                                                   look ? backup : QString(), &keptListings_);
 }
 
 std::unique_ptr<FolderRead> BackupEngine::folderRead(int index) {
@@ -116,7 +116,7 @@ std::unique_ptr<FolderRead> BackupEngine::folderRead(int index) {
     auto r = std::make_unique<FolderRead>();
     r->source = std::make_unique<platform::OpenedFolder>(List2.value(index));
     if (r->source->exists())
-        r->readFiles(program().job().txtpattern);
+        r->readFiles(program().job().txtpattern, &keptListings_);
     r->source->close();
     return r;
 }

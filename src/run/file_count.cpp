@@ -3,6 +3,7 @@
 #include "platform/files.h"
 #include "platform/parallel.h"
 #include "platform/paths.h"
+#include "platform/source_cursor.h"
 #include "platform/vb.h"
 #include "platform/walk_guard.h"
 #include "run/copy_engine.h"
@@ -12,6 +13,7 @@
 #include <QSet>
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 // Fewer folders are listed on the calling thread alone.
@@ -41,9 +43,11 @@ bool isChildOf(QStringView folder, QStringView parent) {
 class ListWalk {
   public:
     // `known` tells what was read of a folder already (its files by the pattern counted), if anything.
+    // `keep`, when given, receives what was read of each folder, while its budget lasts.
     ListWalk(const QStringList& folders, RunOwnFolders& own,
-             std::function<const platform::FolderFiles*(const QString& folder)> known = {})
-        : folders_(folders), own_(own), known_(std::move(known)) {
+             std::function<const platform::FolderFiles*(const QString& folder)> known = {},
+             platform::KeptListings* keep = nullptr)
+        : folders_(folders), own_(own), known_(std::move(known)), keep_(keep) {
         places_.reserve(size_t(folders.size()));
         for (const QString& f : folders)
             places_.push_back(own.placeOf(f));
@@ -51,12 +55,24 @@ class ListWalk {
     }
 
     // The folders are only read, and the sum does not depend on the order: a few threads list
-    // them at once, while this one runs `between` (keeping the window alive) between its folders.
+    // them at once, each opening its folders from those it holds, while this one runs `between`
+    // (keeping the window alive) between its folders.
     void read(const QString& pattern, const std::function<void()>& between) {
+        const int threads = folders_.size() < kFoldersForThreads ? 1 : platform::fileSystemThreads();
+        std::vector<platform::SourceCursor> cursors(size_t(std::max(threads, 1)));
         platform::forEachInParallel(
-            folders_.size(), folders_.size() < kFoldersForThreads ? 1 : platform::fileSystemThreads(),
-            [&](qsizetype k) { readOne(k, pattern); }, between);
+            folders_.size(), threads,
+            [&](qsizetype k, int worker) { readOne(k, pattern, cursors[size_t(worker)]); }, between);
         identify();
+        if (keep_)
+            for (size_t k = 0; k < seen_.size(); ++k)
+                if (std::unique_ptr<platform::KeptListing>& l = seen_[k].listing) {
+                    if (!places_[k].isMain)
+                        l->id = seen_[k].id;
+                    if (l->id != platform::FolderId{})
+                        keep_->keep(folders_.at(qsizetype(k)), std::move(*l));
+                    l.reset();
+                }
     }
 
     // Notes in the job's own folders which folders are left out; returns the files of the others.
@@ -101,6 +117,7 @@ class ListWalk {
         platform::FolderId id; // read from its handle where its own listing cannot tell it
         quint64 ownInode = 0;  // from its own listing
         std::unique_ptr<Links> links;
+        std::unique_ptr<platform::KeptListing> listing; // what was read, to be kept
         const QStringList& linkNames() const { return links ? links->names : none(); }
         const QStringList& loops() const { return links ? links->loops : none(); }
         static const QStringList& none() {
@@ -109,7 +126,7 @@ class ListWalk {
         }
     };
 
-    void readOne(qsizetype k, const QString& pattern) {
+    void readOne(qsizetype k, const QString& pattern, platform::SourceCursor& cursor) {
         Seen& s = seen_[size_t(k)];
         const RunOwnFolders::Place& place = places_[size_t(k)];
         const QString& path = folders_.at(k);
@@ -135,11 +152,27 @@ class ListWalk {
                 s.id = read->id != platform::FolderId{} ? read->id : platform::folderId(path);
             return;
         }
-        const platform::WalkFolder folder(path);
-        s.files = folder.countFiles(pattern, seeLink);
+        std::optional<platform::WalkFolder> opened;
+        bool again = false;
+        if (std::shared_ptr<const platform::ChainFolder> held = cursor.enter(path, again))
+            opened.emplace(path, std::move(held), again);
+        else
+            opened.emplace(path); // which tells why it cannot be read
+        const platform::WalkFolder& folder = *opened;
+        std::unique_ptr<platform::KeptListing> listing;
+        if (keep_ && keep_->reserve(platform::KeptListings::kFolderCost))
+            listing = std::make_unique<platform::KeptListing>();
+        int error = 0;
+        s.files = folder.countFiles(pattern, seeLink, &error, listing.get());
         s.ownInode = folder.ownInode();
         if (needsId())
             s.id = folder.id();
+        if (listing && error == 0 && keep_->reserve(listing->entries.size())) {
+            listing->at = std::chrono::steady_clock::now();
+            if (place.isMain)
+                listing->id = folder.id(); // what identify() leaves unknown
+            s.listing = std::move(listing);
+        }
     }
 
     // The identity of each folder: from its own listing where no link stands on its way below its
@@ -185,6 +218,7 @@ class ListWalk {
     const QStringList& folders_;
     RunOwnFolders& own_;
     std::function<const platform::FolderFiles*(const QString&)> known_;
+    platform::KeptListings* keep_;
     std::vector<RunOwnFolders::Place> places_;
     std::vector<Seen> seen_;
 };
@@ -196,6 +230,7 @@ void BackupEngine::räknaallajobbfiler() {
     progress_.windowLog(QStringLiteral(" Räknar alla filer som kommer ingå i körningen..."));
     // What an earlier run learnt of the folders may no longer hold.
     RunOwnFolders::forgetAll();
+    keptListings_.clear();
     QSet<QString> named; // the loops named in log.txt, each once per run
     long count = 0;
     const int jobs = progress_.jobCount();
@@ -214,8 +249,9 @@ void BackupEngine::räknaallajobbfiler() {
         if (std::any_of(folders.cbegin(), folders.cend(),
                         [&](const QString& f) { return matchingFolderFilter(f, pieces) >= 0; }))
             folders.removeIf([&](const QString& f) { return matchingFolderFilter(f, pieces) >= 0; });
-        ListWalk walk(folders, RunOwnFolders::of(m.combomappar, m.txtbackupmapp, m.txtversionmapp),
-                      [&](const QString& folder) { return refreshRead(folder, m.txtpattern); });
+        ListWalk walk(
+            folders, RunOwnFolders::of(m.combomappar, m.txtbackupmapp, m.txtversionmapp),
+            [&](const QString& folder) { return refreshRead(folder, m.txtpattern); }, &keptListings_);
         walk.read(m.txtpattern, [&] { progress_.yield(); });
         QStringList loops;
         count += walk.judge(loops);

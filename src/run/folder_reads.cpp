@@ -19,12 +19,13 @@ constexpr qint64 kStretchFiles = 1024;
 constexpr qint64 kHeldFiles = 4096;
 // A read older than this when its turn comes is read again: what the copy decides on is as the
 // folder is now, give or take a moment.
-constexpr auto kFresh = std::chrono::seconds(1);
+constexpr auto kFresh = platform::kFreshReading;
 } // namespace
 
-void FolderRead::readFiles(const QString& pattern) {
+void FolderRead::readFiles(const QString& pattern, const platform::KeptListings* kept) {
     try {
-        files = source->files(pattern, &unreadable);
+        files =
+            source->files(pattern, &unreadable, kept ? kept->fresh(source->path(), source->fd()) : nullptr);
         if (!files.empty())
             held = platform::HeldFolder::of(source->fd(), source->held());
     } catch (const platform::RunError& e) {
@@ -42,8 +43,8 @@ struct FolderReadAhead::Stretch {
 };
 
 FolderReadAhead::FolderReadAhead(std::vector<Item> items, Paths paths, const QString& pattern,
-                                 const QString& backupFolder)
-    : items_(std::move(items)), paths_(std::move(paths)), pattern_(pattern) {
+                                 const QString& backupFolder, const platform::KeptListings* kept)
+    : items_(std::move(items)), paths_(std::move(paths)), pattern_(pattern), kept_(kept) {
     if (!backupFolder.isEmpty())
         tree_ = std::make_unique<platform::OwnTree>(platform::withoutTrailingSeparator(backupFolder));
     const int threads = platform::fileSystemThreads();
@@ -103,7 +104,7 @@ void FolderReadAhead::handOut(size_t needed) {
                     // path and says what it finds: here it may only have been short of handles.
                     if (!r->source->exists())
                         continue;
-                    r->readFiles(pattern_);
+                    r->readFiles(pattern_, kept_);
                     r->source->close();
                     if (r->error)
                         continue;

@@ -33,8 +33,9 @@ struct FolderRead {
     std::chrono::steady_clock::time_point at; // when it was read
 
     // Reads `folder` (opened by the caller) now: its files matching `pattern`; where it has any, its
-    // handle is kept for their copies.
-    void readFiles(const QString& pattern);
+    // handle is kept for their copies. A fresh reading of it among `kept` is taken instead of
+    // listing it again.
+    void readFiles(const QString& pattern, const platform::KeptListings* kept);
 };
 
 // The source folders of a job's folder loop, read a little ahead of it on a few threads, each
@@ -53,8 +54,8 @@ class FolderReadAhead {
     using Paths = std::function<std::pair<QString, QString>(int index)>;
     // `items` in the loop's order, by falling index; `backupFolder` the root the targets lie below.
     // `paths` is asked on the loop's thread, as the folders are handed out.
-    FolderReadAhead(std::vector<Item> items, Paths paths, const QString& pattern,
-                    const QString& backupFolder);
+    FolderReadAhead(std::vector<Item> items, Paths paths, const QString& pattern, const QString& backupFolder,
+                    const platform::KeptListings* kept);
     ~FolderReadAhead(); // waits for the reads under way
     FolderReadAhead(const FolderReadAhead&) = delete;
     FolderReadAhead& operator=(const FolderReadAhead&) = delete;
@@ -72,6 +73,7 @@ class FolderReadAhead {
     std::vector<Item> items_;
     Paths paths_;
     QString pattern_;
+    const platform::KeptListings* kept_;
     std::unique_ptr<platform::OwnTree> tree_; // of the target folders; shared by the threads
     std::deque<std::shared_ptr<Stretch>> stretches_;
     size_t next_ = 0;                                   // the first item not handed out

@@ -137,6 +137,8 @@ struct Mirror::Pass {
     } src;
     // Opens `source` (folder `i`'s) for the looks of the pass's phase; planning reads its names.
     void openSource(int i, const QString& source);
+    // The names of the source folder opened, as the run's first reading gave them where it is fresh.
+    void readNames(const QString& source);
     // The root, and the folders below it down to the one handled (their indexes in `path`), entered.
     // Each folder is handled before the folder it lies in, so each is opened about once.
     std::shared_ptr<const OwnTree::Folder> rootFolder;
@@ -551,6 +553,11 @@ void Mirror::Pass::handleFolder(int i) {
     showProgress(i, 0);
 }
 
+void Mirror::Pass::readNames(const QString& source) {
+    const int fd = src.handle->fd();
+    src.names.emplace(fd, source, job.kept ? job.kept->fresh(source, fd) : nullptr);
+}
+
 void Mirror::Pass::openSource(int i, const QString& source) {
     src.names.reset();
     src.opened.reset();
@@ -561,7 +568,7 @@ void Mirror::Pass::openSource(int i, const QString& source) {
     if (acting)
         src.opened.emplace(src.handle->fd(), source);
     else
-        src.names.emplace(src.handle->fd(), source);
+        readNames(source);
 }
 
 Presence Mirror::Pass::folderSource(int i, QString& source) {
@@ -604,7 +611,7 @@ bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entr
         sf = Presence::Absent;
     if (sf == Presence::Absent && folds) {
         if (!src.names)
-            src.names.emplace(src.handle->fd(), source);
+            readNames(source);
         const QString other = src.names->otherSpelling(f.name);
         if (!other.isEmpty() && !platform::folderExists(slash(source) + other))
             sf = Presence::Present;

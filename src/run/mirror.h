@@ -32,6 +32,8 @@ struct MirrorJob {
     QStringList ownRoots;
     // The main folders the run's check refused: neither copied nor mirrored.
     QStringList refusedMains;
+    // The run's first reading of its source folders, taken where it is fresh.
+    const platform::KeptListings* kept = nullptr;
 
     JobFiles::Job typed() const;
 };

@@ -71,6 +71,7 @@ void RunDriver::runEnd() {
     // The job in the main window is read again, so its summary tells of the run just recorded; a
     // refresh that could not be saved was this run's only, and the job shows what its files hold.
     e_.unsavedRefreshes.clear();
+    e_.forgetKeptListings();
     if (mainWindow().currentJobIndex() >= 0)
         selectJob(mainWindow().currentJobIndex());
     view_.applyProgress();

@@ -1,3 +1,4 @@
+#include "platform/dir_entries.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/held_folder.h"
@@ -160,6 +161,45 @@ TEST_F(FilesTest, LookupByNameSeesFilesAsTheyAreNow) {
     EXPECT_FALSE(FolderLookup(p("saknas")).find("fil.bin", none));
     injectFault(p("mål"), EACCES);
     EXPECT_FALSE(FolderLookup(p("mål")).find("fil.bin", none)) << "an unreadable folder holds nothing";
+}
+
+TEST_F(FilesTest, AKeptReadingStandsForItsFolderOnlyWhileFreshAndOnlyForThatFolder) {
+    using std::chrono::seconds;
+    const struct {
+        const char* what;
+        seconds age;   // of the reading
+        bool replaced; // another folder stands at the path since
+        QStringList files;
+    } cases[] = {
+        {"the folder read a moment ago: its reading stands", seconds(0), false, {"gammal.txt"}},
+        {"read over a second ago: read again", seconds(2), false, {"gammal.txt", "ny.txt"}},
+        {"another folder at its path: read", seconds(0), true, {"ny.txt"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(p("mapp")).removeRecursively();
+        QDir(p("förr")).removeRecursively();
+        testutil::writeFile(p("mapp/gammal.txt"), "x");
+        KeptListing read;
+        {
+            const Fd fd(::open(QFile::encodeName(p("mapp")).constData(), O_RDONLY | O_DIRECTORY));
+            long count = 0;
+            ASSERT_EQ(countOpenFolder(fd.fd, "*.*", count, {}, nullptr, &read), 0);
+            struct stat st {};
+            ASSERT_EQ(::fstat(fd.fd, &st), 0);
+            read.id = FolderId{quint64(st.st_dev), quint64(st.st_ino)};
+        }
+        read.at = std::chrono::steady_clock::now() - c.age;
+        KeptListings kept;
+        kept.keep(p("mapp") + '/', std::move(read));
+        if (c.replaced) {
+            ASSERT_TRUE(QDir().rename(p("mapp"), p("förr")));
+        }
+        testutil::writeFile(p("mapp/ny.txt"), "y");
+        const OpenedFolder folder(p("mapp"));
+        EXPECT_EQ(names(folder.files("*.*", nullptr, kept.fresh(p("mapp"), folder.fd()))), c.files);
+        EXPECT_EQ(kept.fresh(p("förr"), folder.fd()), nullptr) << "kept by its path";
+    }
 }
 
 TEST_F(FilesTest, LargeFoldersSortLikeSmallOnes) {

@@ -11,9 +11,16 @@
 TEST(Parallel, EveryItemIsDoneOnceAndTheCallerRunsBetween) {
     for (const qsizetype n : {0, 1, 5, 1000}) {
         std::vector<std::atomic<int>> done(static_cast<size_t>(n));
+        std::atomic<int> badWorker{0};
         int between = 0;
         platform::forEachInParallel(
-            n, 4, [&](qsizetype i) { ++done[size_t(i)]; }, [&] { ++between; });
+            n, 4,
+            [&](qsizetype i, int worker) {
+                ++done[size_t(i)];
+                badWorker += worker < 0 || worker >= 4;
+            },
+            [&] { ++between; });
+        EXPECT_EQ(badWorker, 0);
         for (const auto& d : done)
             EXPECT_EQ(d, 1);
         EXPECT_LE(between, int(n));
@@ -26,7 +33,7 @@ TEST(Parallel, EveryItemIsDoneOnceAndTheCallerRunsBetween) {
 TEST(Parallel, AnItemsExceptionReachesTheCallerOnceAllThreadsStopped) {
     std::atomic<int> running{0};
     EXPECT_THROW(platform::forEachInParallel(500, 4,
-                                             [&](qsizetype i) {
+                                             [&](qsizetype i, int) {
                                                  ++running;
                                                  if (i == 7)
                                                      throw std::runtime_error("x");
