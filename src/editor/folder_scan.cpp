@@ -82,8 +82,10 @@ int FolderScan::run(const QString& start, const Options& options) {
     walk.subfolders = options.subfolders;
     walk.followLinks = options.followLinks;
     walk.leaveOut = options.leaveOut;
-    if (options.read)
+    if (options.read) {
         walk.filePattern = options.filePattern;
+        walk.keepEntries = options.keepEntries;
+    }
     ScanVisitor visitor(options);
     // Nothing below a system folder is listed, so it is not walked at all.
     platform::TreeWalk(start, walk).run(visitor, !isSystemFolder(start));

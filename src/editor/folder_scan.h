@@ -41,6 +41,7 @@ class FolderScan {
         // files by that pattern needs, read in the same reading.
         QString filePattern;
         std::function<void(const QString& path, platform::FolderFiles&& seen)> read;
+        bool keepEntries = false; // `read` also hears each folder's entries (FolderFiles::listing)
     };
 
     // Walks `start` (listed in the form given) and returns the number of folders listed.

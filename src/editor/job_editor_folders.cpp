@@ -297,6 +297,7 @@ bool frmaddmapp::rescanFolder(RunServices* run, const QString& folder, QStringLi
     if (run) {
         // The run's count takes the files seen here, and reads these folders no more.
         o.filePattern = run->countPattern();
+        o.keepEntries = true; // so the run after it need not list these folders again
         o.read = [run](const QString& path, platform::FolderFiles&& seen) {
             run->sourceFolderRead(path, std::move(seen));
         };

@@ -31,7 +31,11 @@ class TreeWalk::Descent {
     Entries read(const WalkFolder& opened, UnreadableEntries* failed, FolderFiles* files) const {
         if (!files)
             return opened.folders(failed);
-        Entries entries = opened.folders(failed, &opt_.filePattern, &files->files);
+        if (opt_.keepEntries)
+            files->listing = std::make_shared<KeptListing>();
+        Entries entries = opened.folders(failed, &opt_.filePattern, &files->files, files->listing.get());
+        if (files->listing)
+            files->listing->at = std::chrono::steady_clock::now();
         files->pattern = opt_.filePattern;
         files->ownInode = opened.ownInode();
         for (const WalkFolder::Entry& e : entries)

@@ -24,6 +24,7 @@ class TreeWalk {
         QStringList leaveOut;
         // Not empty: each folder's reading also tells what a count of its files by it needs.
         QString filePattern;
+        bool keepEntries = false; // with a pattern: what the reading told is handed on whole too
     };
 
     // What a walk tells the one walking. Exceptions thrown here end the walk and pass to its caller.
@@ -40,7 +41,7 @@ class TreeWalk {
         // A folder listed, in the walk's order.
         virtual void found(const QString& path) = 0;
         // A listed folder whose entries were read, with what a count of its files needs (only
-        // with a file pattern).
+        // with a file pattern), and its entries where they are to be kept.
         virtual void read(const QString& /*path*/, FolderFiles&& /*files*/) {}
         // A listed folder whose own listing failed (what lies below it is unknown, not gone), an
         // entry that may be a folder but whose status could not be read, and a folder that could

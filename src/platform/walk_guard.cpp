@@ -248,7 +248,7 @@ FolderId WalkFolder::id() const {
 }
 
 std::vector<WalkFolder::Entry> WalkFolder::folders(UnreadableEntries* unreadable, const QString* pattern,
-                                                   long* files) const {
+                                                   long* files, KeptListing* keep) const {
     if (files)
         *files = 0;
     const int fd = handle();
@@ -261,6 +261,8 @@ std::vector<WalkFolder::Entry> WalkFolder::folders(UnreadableEntries* unreadable
         err = readOpenFolder(
             fd,
             [&](int, unsigned char type, const char* n) {
+                if (keep)
+                    keep->add(type, n);
                 Entry e;
                 struct stat st {};
                 int statErr = 0;

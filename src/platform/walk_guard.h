@@ -94,9 +94,10 @@ class WalkFolder {
         bool isLink = false;
         FolderId target; // of a link
     };
-    // With `pattern`, `files` receives what countFiles(pattern) counts in the same reading.
+    // With `pattern`, `files` receives what countFiles(pattern) counts in the same reading; `keep`,
+    // when given, every entry read.
     std::vector<Entry> folders(UnreadableEntries* unreadable = nullptr, const QString* pattern = nullptr,
-                               long* files = nullptr) const;
+                               long* files = nullptr, KeptListing* keep = nullptr) const;
     // What countFiles(folder, pattern) counts; 0 for a folder that cannot be read, whose errno goes
     // to `error` when given. Every link to a folder met on the way is handed to `folderLink` with
     // the identity of where it leads.
@@ -131,6 +132,7 @@ struct FolderFiles {
     FolderId id;                                     // as the walk knew it; {0, 0} where it did not read it
     quint64 ownInode = 0;                            // as WalkFolder::ownInode
     std::vector<std::pair<QString, FolderId>> links; // its links to folders, with where they lead
+    std::shared_ptr<KeptListing> listing;            // its entries, where the walk was asked for them
 };
 
 // Where a walk may take a folder's identity from the folder's own listing, which it reads anyway:

@@ -230,7 +230,6 @@ void BackupEngine::räknaallajobbfiler() {
     progress_.windowLog(QStringLiteral(" Räknar alla filer som kommer ingå i körningen..."));
     // What an earlier run learnt of the folders may no longer hold.
     RunOwnFolders::forgetAll();
-    keptListings_.clear();
     QSet<QString> named; // the loops named in log.txt, each once per run
     long count = 0;
     const int jobs = progress_.jobCount();
