@@ -4,6 +4,7 @@
 #include "editor/folder_scan.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/source_cursor.h"
 #include "platform/textfile.h"
 #include "platform/vb.h"
 #include "run/copy_engine.h"
@@ -314,6 +315,8 @@ void SyncEngine::runDirection(int dir) {
     std::vector<SyncPair>& list = dir == 1 ? List3 : List4;
     const QString reading = dir == 1 ? QStringLiteral("Läser mappar från sökväg 1...")
                                      : QStringLiteral("Läser mappar från sökväg 2...");
+    // Each folder is opened from the ones read before it, not by its whole path.
+    platform::SourceCursor folders;
     for (int k = int(list.size()) - 1; k >= 0; --k) {
         view_.info(reading);
         view_.systemLog(QStringLiteral("Läser in mappar från ") + from);
@@ -332,7 +335,7 @@ void SyncEngine::runDirection(int dir) {
         }
         if (!list[k].linked) {
             try {
-                File1 = platform::listFiles(list[k].source, request.pattern, &unreadable);
+                File1 = folders.open(list[k].source)->files(request.pattern, &unreadable);
             } catch (const RunError& e) {
                 // Named and counted; the other folders are synchronised all the same.
                 unreadableFolder(e, list[k].source, list[k].target);

@@ -48,7 +48,7 @@ struct KeptListing {
 class KeptListings {
   public:
     // About what a kept folder costs beside its entries.
-    static constexpr qsizetype kFolderCost = 96;
+    static constexpr qsizetype kFolderCost = 160;
     static constexpr qsizetype kBudget = 2 * 1024 * 1024;
 
     // Room for `bytes` more (of entries and folders), taken from the budget; false once it is spent.

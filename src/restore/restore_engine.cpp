@@ -3,6 +3,7 @@
 #include "editor/folder_scan.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/source_cursor.h"
 #include "platform/textfile.h"
 #include "platform/vb.h"
 #include "run/backup_record.h"
@@ -124,6 +125,8 @@ RestoreEngine::Result RestoreEngine::scan(const std::vector<char>& marks, const 
         copyTimes_.load(false); // the scan holds no run lock
         copyTimes_.keepAbove(mapping.location());
     }
+    // Each backup folder is opened from the ones read before it, not by its whole path.
+    platform::SourceCursor backupFolders;
     try {
         for (int i = n - 1; i >= 0; --i) {
             view_.yield();
@@ -151,7 +154,7 @@ RestoreEngine::Result RestoreEngine::scan(const std::vector<char>& marks, const 
             std::vector<platform::FileEntry> files;
             platform::UnreadableEntries failed;
             try {
-                files = platform::listFiles(folder, QStringLiteral("*"), &failed);
+                files = backupFolders.open(folder)->files(QStringLiteral("*"), &failed);
             } catch (const RunError& e) {
                 // Named, and the other folders are scanned all the same.
                 if (e.number == 61)
