@@ -48,8 +48,8 @@ struct KeptListing {
 class KeptListings {
   public:
     // About what a kept folder costs beside its entries.
-    static constexpr qsizetype kFolderCost = 160;
-    static constexpr qsizetype kBudget = 2 * 1024 * 1024;
+    static constexpr qsizetype kFolderCost = 256;
+    static constexpr qsizetype kBudget = 1536 * 1024;
 
     // Room for `bytes` more (of entries and folders), taken from the budget; false once it is spent.
     bool reserve(qsizetype bytes);
