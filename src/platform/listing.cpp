@@ -377,12 +377,14 @@ std::vector<FileEntry> OpenedFolder::files(const QString& pattern, UnreadableEnt
         unreadable, kept);
 }
 
-bool KeptListings::reserve(qsizetype bytes) {
-    return spent_.fetch_add(bytes) + bytes <= kBudget;
+bool KeptListings::claim(const KeptListing& listing) {
+    const qsizetype cost = kFolderCost + listing.entries.size();
+    return spent_.fetch_add(cost) + cost <= kBudget;
 }
 
 void KeptListings::keep(const QString& folder, KeptListing&& listing) {
-    kept_.insert(withoutTrailingSeparator(folder), std::move(listing));
+    if (listing.id != FolderId{})
+        kept_.insert(withoutTrailingSeparator(folder), std::move(listing));
 }
 
 const KeptListing* KeptListings::fresh(const QString& folder, int fd) const {

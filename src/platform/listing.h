@@ -21,11 +21,11 @@ namespace platform {
 constexpr auto kFreshReading = std::chrono::seconds(1);
 
 // What one reading of a folder told: its entries' names and the types the folder gave them, the
-// folder's identity, and when it was read.
+// folder's identity, and when it was read (made just before the reading).
 struct KeptListing {
     QByteArray entries; // each a type byte, then the name and its NUL
     FolderId id;
-    std::chrono::steady_clock::time_point at;
+    std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
 
     void add(unsigned char type, const char* name) {
         entries.append(char(type));
@@ -51,8 +51,12 @@ class KeptListings {
     static constexpr qsizetype kFolderCost = 256;
     static constexpr qsizetype kBudget = 1536 * 1024;
 
-    // Room for `bytes` more (of entries and folders), taken from the budget; false once it is spent.
-    bool reserve(qsizetype bytes);
+    // A reading made now may still be kept.
+    bool hasRoom() const { return spent_ < kBudget; }
+    // Takes what keeping `listing` costs from the budget; false once it is spent. Safe from the
+    // threads that read.
+    bool claim(const KeptListing& listing);
+    // Keeps a claimed `listing` of `folder`; one of no known identity is not kept.
     void keep(const QString& folder, KeptListing&& listing);
     // The reading of `folder`, when it is fresh and the folder opened as `fd` is still the folder
     // read; null else.

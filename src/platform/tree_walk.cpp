@@ -34,8 +34,6 @@ class TreeWalk::Descent {
         if (opt_.keepEntries)
             files->listing = std::make_shared<KeptListing>();
         Entries entries = opened.folders(failed, &opt_.filePattern, &files->files, files->listing.get());
-        if (files->listing)
-            files->listing->at = std::chrono::steady_clock::now();
         files->pattern = opt_.filePattern;
         files->ownInode = opened.ownInode();
         for (const WalkFolder::Entry& e : entries)

@@ -230,8 +230,7 @@ void BackupEngine::bookCopies(qsizetype leave) {
 void BackupEngine::keepRefreshRead(const QString& folder, platform::FolderFiles&& seen) {
     // Its entries serve the passes after the count, as the count's own reading would.
     if (const std::shared_ptr<platform::KeptListing> read = std::move(seen.listing);
-        read && seen.id != platform::FolderId{} &&
-        keptListings_.reserve(platform::KeptListings::kFolderCost + read->entries.size())) {
+        read && keptListings_.claim(*read)) {
         read->id = seen.id;
         keptListings_.keep(folder, std::move(*read));
     }

@@ -69,8 +69,7 @@ class ListWalk {
                 if (std::unique_ptr<platform::KeptListing>& l = seen_[k].listing) {
                     if (!places_[k].isMain)
                         l->id = seen_[k].id;
-                    if (l->id != platform::FolderId{})
-                        keep_->keep(folders_.at(qsizetype(k)), std::move(*l));
+                    keep_->keep(folders_.at(qsizetype(k)), std::move(*l));
                     l.reset();
                 }
     }
@@ -160,15 +159,14 @@ class ListWalk {
             opened.emplace(path); // which tells why it cannot be read
         const platform::WalkFolder& folder = *opened;
         std::unique_ptr<platform::KeptListing> listing;
-        if (keep_ && keep_->reserve(platform::KeptListings::kFolderCost))
+        if (keep_ && keep_->hasRoom())
             listing = std::make_unique<platform::KeptListing>();
         int error = 0;
         s.files = folder.countFiles(pattern, seeLink, &error, listing.get());
         s.ownInode = folder.ownInode();
         if (needsId())
             s.id = folder.id();
-        if (listing && error == 0 && keep_->reserve(listing->entries.size())) {
-            listing->at = std::chrono::steady_clock::now();
+        if (listing && error == 0 && keep_->claim(*listing)) {
             if (place.isMain)
                 listing->id = folder.id(); // what identify() leaves unknown
             s.listing = std::move(listing);
