@@ -30,12 +30,22 @@ setup_work() {
     trap 'exit 130' INT TERM HUP
 }
 
+# mounts_below FOLDER: the mount points below FOLDER, deepest first, each ended by a NUL. findmnt
+# writes a blank or other odd character in a name as \xHH: decoded, so "20k files" is found too.
+mounts_below() {
+    local m
+    findmnt -rn -o TARGET | while IFS= read -r m; do
+        m=$(printf '%b' "$m")
+        case "$m" in "$1"/*) printf '%s\0' "$m" ;; esac
+    done | sort -rz
+}
+
 cleanup_work() {
     local m t
     if declare -F bench_cleanup >/dev/null; then bench_cleanup || true; fi
-    for m in $(findmnt -rn -o TARGET | grep -F "$work/" | sort -r); do
+    while IFS= read -r -d '' m; do
         umount "$m" 2>/dev/null || umount -l "$m" || true
-    done
+    done < <(mounts_below "$work")
     rm -f "$image_prefix".*
     if [ "$made_work" = 1 ]; then
         rm -rf "$work"
@@ -78,5 +88,5 @@ fresh() {
 # unmount_below FOLDER: what fresh mounted below FOLDER is unmounted.
 unmount_below() {
     local m
-    for m in $(findmnt -rn -o TARGET | grep -F "$1/" | sort -r); do umount "$m"; done
+    while IFS= read -r -d '' m; do umount "$m"; done < <(mounts_below "$1")
 }
