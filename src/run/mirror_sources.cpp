@@ -1,0 +1,108 @@
+// The mirror pass's looks at the source folders its target folders mirror.
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "run/mirror_pass.h"
+
+using platform::OwnTree;
+using platform::Presence;
+
+QString Mirror::Pass::sameButForCase(const QString& source) const {
+    // A backup entry whose name equals a source entry's but for letter case is that entry's copy (a
+    // folder renamed from Bilder to bilder), never a leftover.
+    QString at = platform::withoutTrailingSeparator(top);
+    for (const QString& piece : source.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        QString next = platform::joinPath(at, piece);
+        if (platform::presenceNoFollow(next) != Presence::Present) {
+            const QString other = platform::FolderLookup(at).otherSpelling(piece);
+            if (other.isEmpty())
+                return QString();
+            next = platform::joinPath(at, other);
+        }
+        at = next;
+    }
+    return at;
+}
+
+QString Mirror::Pass::sourceOf(const QString& targetFolder, Presence& there) const {
+    const QString source = typed.sourceOf(targetFolder);
+    there = platform::presence(source);
+    return otherCase(source, there);
+}
+
+QString Mirror::Pass::otherCase(const QString& source, Presence& there) const {
+    if (there == Presence::Absent && folds) {
+        const QString same = sameButForCase(source);
+        if (!same.isEmpty()) {
+            there = Presence::Present;
+            return platform::withTrailingSeparator(same);
+        }
+    }
+    return source;
+}
+
+void Mirror::Pass::readNames(const QString& source) {
+    const int fd = src.handle->fd();
+    src.names.emplace(fd, source, job.kept ? job.kept->fresh(source, fd) : nullptr);
+}
+
+void Mirror::Pass::openSource(int i, const QString& source) {
+    src.names.reset();
+    src.opened.reset();
+    src.handle = sources.open(source);
+    src.folder = i;
+    src.path = source;
+    // A folder the chain could not open (-1) is opened by its path, which tells why.
+    if (acting)
+        src.opened.emplace(src.handle->fd(), source);
+    else
+        readNames(source);
+}
+
+Presence Mirror::Pass::folderSource(int i, QString& source) {
+    Presence there = Presence::Unknown;
+    if (acting) {
+        source = sourceOf(folders[size_t(i)].path, there);
+    } else {
+        // Its names, read for its files, tell without a look of its own whether it is there.
+        source = typed.sourceOf(folders[size_t(i)].path);
+        openSource(i, source);
+        there = platform::volumePresent(source) ? src.names->presence() : Presence::Unknown;
+        source = otherCase(source, there);
+    }
+    // A copy of the backup folder or the version folder is no copy of the source.
+    if (there == Presence::Present && i != 0 && own.contains(source))
+        there = Presence::Absent;
+    if (there == Presence::Unknown)
+        platform::throwError(70);
+    return there;
+}
+
+bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entry& f) {
+    if (src.folder != i || src.path != source)
+        openSource(i, source);
+    // No path is made per file: only an error names it.
+    bool isFolder = false;
+    Presence sf = Presence::Unknown;
+    if (acting)
+        sf = src.opened->of(f.name, isFolder);
+    else if (platform::faultFor(src.path, f.name)) // a fault of its own (tests)
+        sf = platform::presenceNoFollow(src.path + f.name);
+    else
+        sf = src.names->presenceOf(f.raw, isFolder); // the copy's name is the source's
+    if (sf == Presence::Unknown) {
+        currentPath = src.path + f.name;
+        platform::throwError(70);
+    }
+    // A file whose source became a folder is a leftover like a file that is gone.
+    if (sf == Presence::Present && isFolder)
+        sf = Presence::Absent;
+    if (sf == Presence::Absent && folds) {
+        if (!src.names)
+            readNames(source);
+        const QString other = src.names->otherSpelling(f.name);
+        if (!other.isEmpty() && !platform::folderExists(platform::withTrailingSeparator(source) + other))
+            sf = Presence::Present;
+    }
+    return sf == Presence::Absent;
+}
