@@ -32,6 +32,12 @@ QString decodeCp1252(QByteArrayView bytes) {
     return out;
 }
 
+// One line's bytes: UTF-8 where they are valid, else Windows-1252. Line ends are single bytes in
+// both, so each line is judged on its own.
+QString decodeLine(QByteArrayView line) {
+    return line.isValidUtf8() ? QString::fromUtf8(line) : decodeCp1252(line);
+}
+
 int lastErrno(const QFileDevice& f) {
     switch (f.error()) {
     case QFileDevice::NoError:
@@ -81,7 +87,6 @@ QString decode(QByteArrayView bytes, bool dropBom) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString s = utf8.decode(bytes);
     if (utf8.hasError()) {
-        // Line ends are single bytes in both encodings, so each line is judged on its own.
         s.clear();
         s.reserve(bytes.size());
         qsizetype start = 0;
@@ -92,7 +97,7 @@ QString decode(QByteArrayView bytes, bool dropBom) {
             while (end < bytes.size() && (bytes[end] == '\r' || bytes[end] == '\n'))
                 ++end;
             const QByteArrayView line = bytes.sliced(start, end - start);
-            s += line.isValidUtf8() ? QString::fromUtf8(line) : decodeCp1252(line);
+            s += decodeLine(line);
             start = end;
         }
     }
@@ -150,7 +155,7 @@ class LineSplitter {
 
   private:
     void add(QByteArrayView line) {
-        QString s = line.isValidUtf8() ? QString::fromUtf8(line) : decodeCp1252(line);
+        QString s = decodeLine(line);
         if (first_ && s.startsWith(QChar(0xFEFF)))
             s.remove(0, 1);
         first_ = false;

@@ -17,9 +17,6 @@ constexpr size_t kAhead = 96;
 constexpr qint64 kStretchFiles = 1024;
 // Files held read ahead at most, beyond the folder the loop waits for.
 constexpr qint64 kHeldFiles = 4096;
-// A read older than this when its turn comes is read again: what the copy decides on is as the
-// folder is now, give or take a moment.
-constexpr auto kFresh = platform::kFreshReading;
 } // namespace
 
 void FolderRead::readFiles(const QString& pattern, const platform::KeptListings* kept) {
@@ -173,7 +170,9 @@ std::unique_ptr<FolderRead> FolderReadAhead::take(int index, const std::function
     if (!r)
         return nullptr;
     held_ -= qint64(r->files.size());
-    if (Clock::now() - r->at > kFresh)
+    // Older than this when its turn comes, it is read again: what the copy decides on is as the
+    // folder is now, give or take a moment.
+    if (Clock::now() - r->at > platform::kFreshReading)
         return nullptr;
     return r;
 }
