@@ -135,7 +135,7 @@ QString kindName(Dialogs::Kind k) {
 
 bool Dialogs::take(Kind kind, const QString& text, const QString& title, Expectation& out,
                    const QString& start) {
-    calls_.push_back(Call{kind, text, title, start});
+    calls_.push_back(Call{kind, text, title, start, {}});
     if (queue_.empty()) {
         failures_ << QStringLiteral("unexpected %1: %2").arg(kindName(kind), text);
         return false;
@@ -155,14 +155,17 @@ bool Dialogs::intercept(Kind kind, const QString& text, const QString& title, Ex
                         const QString& start) {
     if (scripted_)
         return take(kind, text, title, out, start);
-    calls_.push_back(Call{kind, text, title, start});
+    calls_.push_back(Call{kind, text, title, start, {}});
     return false;
 }
 
-Answer Dialogs::msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title) {
+Answer Dialogs::msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, const QString& title,
+                       std::optional<Answer> defaultAnswer) {
     if (quiet()) {
         Expectation e;
-        if (intercept(Kind::Message, text, titleOr(title), e))
+        const bool answered = intercept(Kind::Message, text, titleOr(title), e);
+        calls_.back().defaultAnswer = defaultAnswer;
+        if (answered)
             return e.answer;
         switch (buttons) {
         case MsgButtons::YesNo:
@@ -227,6 +230,9 @@ Answer Dialogs::msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, co
         add(QStringLiteral("Ignorera"), QMessageBox::ActionRole, Answer::Ignore);
         break;
     }
+    for (auto& [b, a] : map)
+        if (defaultAnswer && a == *defaultAnswer)
+            box.setDefaultButton(b); // also gives it the focus
     {
         NestedLoop nested;
         box.exec();

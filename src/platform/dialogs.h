@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <deque>
 #include <functional>
+#include <optional>
 
 class QFileDialog;
 class QWidget;
@@ -27,11 +28,14 @@ class Dialogs {
         QString text; // message or prompt, picker title, address, program, window object name
         QString title;
         QString start; // pickers: the folder they open at; input boxes: the text they open with
+        std::optional<Answer> defaultAnswer; // message boxes: the button Enter presses, when set
     };
 
-    // Message box. An empty title is the program's title "Tamrel Backup".
+    // Message box. An empty title is the program's title "Tamrel Backup". A question whose "yes"
+    // deletes or replaces files passes its safe answer as `defaultAnswer`: that button has the
+    // focus and is the one Enter presses.
     Answer msgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
-                  const QString& title = {});
+                  const QString& title = {}, std::optional<Answer> defaultAnswer = {});
     // Input box: the typed text, or an empty text when cancelled.
     QString inputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
     // Folder and file pickers: the chosen path, or an empty text when cancelled. The folder picker
