@@ -3,6 +3,7 @@
 #include "mainwindow/main_window.h"
 #include "platform/accessibility.h"
 #include "platform/dialogs.h"
+#include "platform/errors.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -17,6 +18,33 @@ void onSignal(int) {
     const char c = 1;
     [[maybe_unused]] ssize_t r = ::write(signalPipe[1], &c, 1);
 }
+
+bool unset(const char* name) {
+    return qEnvironmentVariableIsEmpty(name);
+}
+
+// Where the windows go. A command-line run started by cron, ssh or a timer has no display: it runs
+// on Qt's window-less platform, which also loads no fonts, as nothing is shown. One that names a
+// display it cannot reach (a session that has ended) falls back to the same. Returns false when
+// the program cannot start: a start without a job needs its window.
+bool choosePlatform(bool commandLine) {
+    if (!unset("QT_QPA_PLATFORM"))
+        return true; // the user's choice
+    const bool display = !unset("DISPLAY") || !unset("WAYLAND_DISPLAY");
+    if (!commandLine) {
+        if (!display)
+            platform::writeStandardError(QStringLiteral(
+                "FEL! Tamrel Backup behöver en bildskärm för sitt fönster, men varken DISPLAY eller "
+                "WAYLAND_DISPLAY är satt. Utan bildskärm körs ett jobb med jobbets namn som argument: "
+                "tamrel-backup Jobbnamn"));
+        return display;
+    }
+    if (!display)
+        qputenv("QT_QPA_PLATFORM", "minimal");
+    else if (unset("WAYLAND_DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "xcb;minimal");
+    return true;
+}
 } // namespace
 
 int main(int argc, char* argv[]) {
@@ -24,6 +52,8 @@ int main(int argc, char* argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
+    if (!choosePlatform(!args.isEmpty()))
+        return 1;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tamrel Backup"));

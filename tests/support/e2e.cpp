@@ -12,14 +12,19 @@ namespace testutil {
 
 void startProgram(QProcess& proc, const QString& programFolder, const QStringList& arguments,
                   int openFileLimit) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    startProgramIn(proc, programFolder, arguments, env, openFileLimit);
+}
+
+void startProgramIn(QProcess& proc, const QString& programFolder, const QStringList& arguments,
+                    const QProcessEnvironment& environment, int openFileLimit) {
     const QString exe = programFolder + QStringLiteral("/tamrel-backup");
     if (!QFile::exists(exe)) {
         QFile::copy(QStringLiteral(TAMREL_EXECUTABLE), exe);
         QFile::setPermissions(exe, QFile::permissions(exe) | QFile::ExeOwner | QFile::ExeUser);
     }
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    proc.setProcessEnvironment(env);
+    proc.setProcessEnvironment(environment);
     if (openFileLimit > 0)
         proc.setChildProcessModifier([openFileLimit] {
             rlimit l{};
@@ -30,10 +35,8 @@ void startProgram(QProcess& proc, const QString& programFolder, const QStringLis
     proc.start(exe, arguments);
 }
 
-RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs,
-                     int openFileLimit) {
-    QProcess proc;
-    startProgram(proc, programFolder, arguments, openFileLimit);
+namespace {
+RunResult finish(QProcess& proc, int timeoutMs) {
     RunResult r;
     if (proc.waitForFinished(timeoutMs)) {
         r.exitCode = proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
@@ -44,6 +47,21 @@ RunResult runProgram(const QString& programFolder, const QStringList& arguments,
     r.errors = QString::fromUtf8(proc.readAllStandardError());
     r.output = QString::fromUtf8(proc.readAllStandardOutput()) + r.errors;
     return r;
+}
+} // namespace
+
+RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs,
+                     int openFileLimit) {
+    QProcess proc;
+    startProgram(proc, programFolder, arguments, openFileLimit);
+    return finish(proc, timeoutMs);
+}
+
+RunResult runProgramIn(const QString& programFolder, const QStringList& arguments,
+                       const QProcessEnvironment& environment, int timeoutMs) {
+    QProcess proc;
+    startProgramIn(proc, programFolder, arguments, environment);
+    return finish(proc, timeoutMs);
 }
 
 void expectRunStoppedByTheEnd(const QString& programFolder) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -20,6 +21,11 @@ void startProgram(QProcess& proc, const QString& programFolder, const QStringLis
 // hold no more files open than that (RLIMIT_NOFILE).
 RunResult runProgram(const QString& programFolder, const QStringList& arguments, int timeoutMs = 120000,
                      int openFileLimit = 0);
+// As startProgram and runProgram, in `environment` as given (no platform is chosen for it).
+void startProgramIn(QProcess& proc, const QString& programFolder, const QStringList& arguments,
+                    const QProcessEnvironment& environment, int openFileLimit = 0);
+RunResult runProgramIn(const QString& programFolder, const QStringList& arguments,
+                       const QProcessEnvironment& environment, int timeoutMs = 120000);
 
 // The run of the job "Jobb" in `programFolder` was stopped by the program's end: its log says so in
 // its summary and is saved under a name that says so, and the job has no last backup.
