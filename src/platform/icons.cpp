@@ -1,6 +1,7 @@
 #include "platform/icons.h"
 
 #include <QFontMetricsF>
+#include <QIconEngine>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -144,11 +145,55 @@ QPixmap picture(Picture p, int size) {
     return pm;
 }
 
+namespace {
+constexpr int kSizes[] = {16, 24, 32, 48};
+
+// Drawn when first shown, not when a window is made: a command-line run makes its windows but
+// shows none, and drawing the letters would load the fonts it otherwise never needs.
+class DrawnIcon : public QIconEngine {
+  public:
+    explicit DrawnIcon(Picture p) : picture_(p) {}
+    QIconEngine* clone() const override { return new DrawnIcon(picture_); }
+    QString key() const override { return QStringLiteral("tamrel-drawn"); }
+    bool isNull() override { return false; }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        QList<QSize> sizes;
+        if (mode == QIcon::Normal && state == QIcon::Off)
+            for (int s : kSizes)
+                sizes << QSize(s, s);
+        return sizes;
+    }
+    // As the drawn pixmaps would answer: the largest, made smaller to fit.
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override {
+        const QSize largest(kSizes[std::size(kSizes) - 1], kSizes[std::size(kSizes) - 1]);
+        if (largest.width() <= size.width() && largest.height() <= size.height())
+            return largest;
+        return largest.scaled(size, Qt::KeepAspectRatio);
+    }
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        drawn().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return drawn().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return drawn().pixmap(size, scale, mode, state);
+    }
+
+  private:
+    QIcon& drawn() {
+        if (drawn_.isNull())
+            for (int s : kSizes)
+                drawn_.addPixmap(picture(picture_, s));
+        return drawn_;
+    }
+    Picture picture_;
+    QIcon drawn_;
+};
+} // namespace
+
 QIcon icon(Picture p) {
-    QIcon i;
-    for (int s : {16, 24, 32, 48})
-        i.addPixmap(picture(p, s));
-    return i;
+    return QIcon(new DrawnIcon(p));
 }
 
 } // namespace platform
