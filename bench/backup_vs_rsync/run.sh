@@ -7,6 +7,10 @@
 # usage: bench/backup_vs_rsync/run.sh [EXECUTABLE] [WORK_FOLDER]
 # TREES="files20k folders50k" picks the trees (files200k and folders100k are the others); BASELINE=EXECUTABLE (another
 # build) is timed in the same turns; KEEP_LOGS=FOLDER keeps log.txt of the last run of each kind.
+# This build is started as cron or a timer starts it, with no display named (PLATFORM=offscreen
+# starts it on Qt's offscreen platform instead); BASELINE on the offscreen platform
+# (BASELINE_PLATFORM), as a build that needs a display runs without one. The mirror pass is also
+# timed with the program and rsync each started from a shell (sh -c, a grandchild of time).
 # Each first backup goes into a file system of its own, made just before it (FS, IMAGES: see
 # bench/common/work.sh); the work folder goes on every exit.
 set -euo pipefail
@@ -19,6 +23,16 @@ command -v rsync >/dev/null || { echo "rsync is needed" >&2; exit 1; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time is needed" >&2; exit 1; }
 source "$here/../common/work.sh"
 setup_work "${2:-}" tamrel-bench
+# start PROGRAM: the command that starts the build PROGRAM (program or baseline) as chosen above.
+start() {
+    local platform=${PLATFORM:-}
+    [ "$1" = baseline ] && platform=${BASELINE_PLATFORM:-offscreen}
+    if [ -n "$platform" ]; then
+        echo "env QT_QPA_PLATFORM=$platform"
+    else
+        echo "env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM"
+    fi
+}
 work_parts=($trees)
 
 bench() { # slug name files folders bytes with-watch(0|1)
@@ -72,7 +86,7 @@ bench() { # slug name files folders bytes with-watch(0|1)
         for p in "${progs[@]}"; do
             for j in "${jobs[@]}"; do
                 fresh "$dir/backup" "$bytes" "$files"
-                best "first $p $j" env QT_QPA_PLATFORM=offscreen "$dir/$p${j#Bench}/tamrel-backup" Bench
+                best "first $p $j" $(start "$p") "$dir/$p${j#Bench}/tamrel-backup" Bench
                 keep "$p" "$j" first
                 sync
             done
@@ -88,7 +102,7 @@ bench() { # slug name files folders bytes with-watch(0|1)
     for i in 1 2 3 4 5; do
         for p in "${progs[@]}"; do
             for j in "${jobs[@]}"; do
-                best "unchanged $p $j" env QT_QPA_PLATFORM=offscreen "$dir/$p${j#Bench}/tamrel-backup" Bench
+                best "unchanged $p $j" $(start "$p") "$dir/$p${j#Bench}/tamrel-backup" Bench
                 keep "$p" "$j" unchanged
             done
         done
@@ -107,19 +121,24 @@ bench() { # slug name files folders bytes with-watch(0|1)
     for i in 1 2 3; do
         for p in "${progs[@]}"; do
             cp -a "$gone/." "$prefix/"
-            best "mirror $p" env QT_QPA_PLATFORM=offscreen "$dir/$p/tamrel-backup" "${jobs[0]},1"
+            best "mirror $p" $(start "$p") "$dir/$p/tamrel-backup" "${jobs[0]},1"
             keep "$p" "${jobs[0]}" mirror
+            # The shell forks (the command is not its last), so the program is its child.
+            cp -a "$gone/." "$prefix/"
+            best "mirror sh $p" sh -c '$0 "$1" "$2"; exit $?' "$(start "$p")" "$dir/$p/tamrel-backup" "${jobs[0]},1"
         done
         cp -a "$gone/." "$dir/rsync/"
         best "mirror rsync" rsync -a --delete "$dir/tree/" "$dir/rsync/"
+        cp -a "$gone/." "$dir/rsync/"
+        best "mirror sh rsync" sh -c 'rsync -a --delete "$0" "$1"; exit $?' "$dir/tree/" "$dir/rsync/"
     done
     local mirror_peak
     cp -a "$gone/." "$prefix/"
-    mirror_peak=$(peak_kb env QT_QPA_PLATFORM=offscreen "$dir/program/tamrel-backup" "${jobs[0]},1")
+    mirror_peak=$(peak_kb $(start program) "$dir/program/tamrel-backup" "${jobs[0]},1")
     local peak first_peak copied
-    peak=$(peak_kb env QT_QPA_PLATFORM=offscreen "$dir/program/tamrel-backup" Bench)
+    peak=$(peak_kb $(start program) "$dir/program/tamrel-backup" Bench)
     fresh "$dir/backup" "$bytes" "$files"
-    first_peak=$(peak_kb env QT_QPA_PLATFORM=offscreen "$dir/program/tamrel-backup" Bench)
+    first_peak=$(peak_kb $(start program) "$dir/program/tamrel-backup" Bench)
     copied=$(find "$dir/backup" -type f | wc -l)
     local f k
     for p in "${progs[@]}"; do
@@ -142,6 +161,9 @@ bench() { # slug name files folders bytes with-watch(0|1)
             "$name${baseline:+, $p}" "$(wc -l <"$dir/gone.list")" "${wall[mirror $p]}" "${wall[mirror rsync]}" \
             "$(ratio "${wall[mirror $p]}" "${wall[mirror rsync]}")" "${cpu[mirror $p]}" "${cpu[mirror rsync]}" \
             "$(ratio "${cpu[mirror $p]}" "${cpu[mirror rsync]}")"
+        printf '%-44s   the same, each started from a shell: %6.2f s, rsync --delete %6.2f s (%4.2f)   processor seconds: %6.2f, rsync %6.2f\n' \
+            "" "${wall[mirror sh $p]}" "${wall[mirror sh rsync]}" "$(ratio "${wall[mirror sh $p]}" "${wall[mirror sh rsync]}")" \
+            "${cpu[mirror sh $p]}" "${cpu[mirror sh rsync]}"
     done
     echo "    peak resident size: first backup $((${first_peak:-0} / 1024)) MB, unchanged run $((${peak:-0} / 1024)) MB, mirror run $((${mirror_peak:-0} / 1024)) MB; $copied files in backup"
     tail -n 3 "$dir/program/log.txt" | tr -d '\r' | sed 's/^/    log: /'

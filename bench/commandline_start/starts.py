@@ -1,0 +1,59 @@
+#!/usr/bin/env python3
+"""Times command-line runs of a program started three ways, in turns: directly (spawned by this
+script), as the grandchild of a shell (sh -c '... ; exit $?', so the shell forks instead of
+replacing itself), and as the child of /usr/bin/time. Prints, per program and way, the best and the
+median wall-clock milliseconds and processor milliseconds (user + system, the program's alone for
+the direct start, the shell's or time's included otherwise: a few milliseconds).
+
+usage: starts.py TURNS LABEL=ENV=EXECUTABLE ARGUMENT... -- where ENV is "cron" (no display and no
+platform named, as cron or a timer starts it) or a Qt platform name (offscreen, minimal).
+"""
+import os
+import statistics
+import sys
+import time
+
+HIDDEN = ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM")
+
+
+def spawn(argv, env):
+    quiet = [(os.POSIX_SPAWN_OPEN, fd, os.devnull, os.O_WRONLY, 0) for fd in (1, 2)]
+    quiet.append((os.POSIX_SPAWN_OPEN, 0, os.devnull, os.O_RDONLY, 0))
+    t0 = time.perf_counter()
+    pid = os.posix_spawn(argv[0], argv, env, file_actions=quiet)
+    _, status, usage = os.wait4(pid, 0)
+    wall = time.perf_counter() - t0
+    if os.waitstatus_to_exitcode(status) != 0:
+        print(f"note: {' '.join(argv)} ended with {os.waitstatus_to_exitcode(status)}", file=sys.stderr)
+    return wall * 1000, (usage.ru_utime + usage.ru_stime) * 1000
+
+
+def main():
+    turns = int(sys.argv[1])
+    rest = sys.argv[2:]
+    split = rest.index("--") if "--" in rest else len(rest)
+    programs, arguments = rest[:split], rest[split + 1 :]
+    ways = {}
+    for spec in programs:
+        label, env_kind, exe = spec.split("=", 2)
+        env = {k: v for k, v in os.environ.items() if k not in HIDDEN}
+        if env_kind != "cron":
+            env["QT_QPA_PLATFORM"] = env_kind
+        quoted = " ".join("'" + a.replace("'", "'\\''") + "'" for a in [exe] + arguments)
+        ways[(label, "direct")] = ([exe] + arguments, env)
+        ways[(label, "sh -c")] = (["/bin/sh", "-c", quoted + "; exit $?"], env)
+        ways[(label, "/usr/bin/time")] = (["/usr/bin/time", "-o", os.devnull, exe] + arguments, env)
+    results = {k: [] for k in ways}
+    for _ in range(turns):
+        for k, (argv, env) in ways.items():
+            results[k].append(spawn(argv, env))
+    for (label, way), runs in results.items():
+        wall = [w for w, _ in runs]
+        cpu = [c for _, c in runs]
+        print(
+            f"{label:34s} {way:14s} wall best {min(wall):6.1f} ms, median {statistics.median(wall):6.1f} ms"
+            f"   processor best {min(cpu):5.1f} ms, median {statistics.median(cpu):5.1f} ms"
+        )
+
+
+main()
