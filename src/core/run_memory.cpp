@@ -8,6 +8,7 @@ const QString kHead = QStringLiteral("Tamrel Backup, minne 2");
 const QString kMountRoot = QStringLiteral("enhet: ");
 // The identity first: it holds no tab, a folder's name may.
 const QString kDisk = QStringLiteral("disk: ");
+const QString kHeld = QStringLiteral("hållen spegling: ");
 } // namespace
 
 RunMemory RunMemory::read(const JobFiles& job) {
@@ -32,6 +33,8 @@ RunMemory RunMemory::read(const JobFiles& job) {
         const QString& line = lines[i];
         if (line.startsWith(kMountRoot) && line.size() > kMountRoot.size()) {
             m.mountRoots << line.mid(kMountRoot.size());
+        } else if (line.startsWith(kHeld) && line.size() > kHeld.size()) {
+            m.held << line.mid(kHeld.size());
         } else if (line.startsWith(kDisk)) {
             const qsizetype tab = line.indexOf(QLatin1Char('\t'));
             if (tab > kDisk.size() && tab + 1 < line.size())
@@ -48,5 +51,7 @@ void RunMemory::write(const JobFiles& job) const {
     for (auto it = disks.begin(); it != disks.end(); ++it)
         if (!it.value().isEmpty())
             lines << kDisk + it.value() + QLatin1Char('\t') + it.key();
+    for (const QString& root : held)
+        lines << kHeld + root;
     job.writeFile(kFile, lines);
 }

@@ -18,6 +18,9 @@ struct RunMemory {
     // A folder as the job's lists write it, and the identity of its file system
     // (platform::diskIdentities).
     QMap<QString, QString> disks;
+    // The target roots (paths of the backup) whose mirror the bound held and no person has let
+    // through since.
+    QStringList held;
 
     static RunMemory read(const JobFiles& job);
     // Throws platform::RunError; a failed write leaves the old file.

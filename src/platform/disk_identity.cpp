@@ -32,10 +32,11 @@ QHash<dev_t, QString> uuids() {
     return out;
 }
 
-bool isShare(const QString& source, const QString& type) {
-    return source.startsWith(QLatin1String("//")) || source.contains(QLatin1String(":/")) ||
-           type.startsWith(QLatin1String("nfs")) || type == QLatin1String("cifs") ||
-           type.startsWith(QLatin1String("smb")) || type == QLatin1String("fuse.sshfs");
+const QString kInMemory = QStringLiteral("minne");
+
+// A file system in memory: gone with its mount, its device number reused by the next one.
+bool inMemory(const QString& type) {
+    return type == QLatin1String("tmpfs") || type == QLatin1String("ramfs");
 }
 
 } // namespace
@@ -54,13 +55,12 @@ QMap<QString, QString> diskIdentities(const QStringList& folders) {
         }
         // The mount the kernel finds the folder on: the last one over the deepest point above it.
         const QString resolved = withoutTrailingSeparator(resolvedPath(folder));
-        const QString device = QStringLiteral("%1:%2").arg(major(st.st_dev)).arg(minor(st.st_dev));
         const MountEntry* found = nullptr;
         for (const MountEntry& m : table)
             if (atOrBelow(resolved, m.point) && (!found || m.point.size() >= found->point.size()))
                 found = &m;
         if (!found) {
-            out.insert(folder, QStringLiteral("enhet ") + device);
+            out.insert(folder, QString()); // a device number alone names no disk
             continue;
         }
         // The mount's own number: a subvolume shows the folder another one than its disk's.
@@ -84,17 +84,44 @@ QMap<QString, QString> diskIdentities(const QStringList& folders) {
             out.insert(folder, QStringLiteral("uuid %1 %2").arg(uuid, found->root));
             continue;
         }
-        // Without a UUID: a block device by its own number, a share by its address (its device
-        // number is given anew at each mount), anything else (a tmpfs) by the number of this mount.
-        QString number = found->device;
-        if (devices.size() > 1)
-            number = QStringLiteral("%1:%2").arg(major(devices.back())).arg(minor(devices.back()));
-        else if (major(mounted) == 0 && isShare(found->source, found->type))
-            number = QStringLiteral("nät");
-        out.insert(folder,
-                   QStringLiteral("enhet %1 %2 %3 %4").arg(number, found->source, found->type, found->root));
+        // Without a UUID: a block device by its own number; anything else by what was mounted, as
+        // its device number is given anew at each mount (and a tmpfs's reused by the next one).
+        if (devices.size() > 1 || major(mounted) != 0) {
+            const dev_t block = devices.back();
+            out.insert(folder, QStringLiteral("enhet %1:%2 %3 %4 %5")
+                                   .arg(major(block))
+                                   .arg(minor(block))
+                                   .arg(found->source, found->type, found->root));
+        } else if (inMemory(found->type)) {
+            out.insert(folder, kInMemory);
+        } else {
+            out.insert(folder, QStringLiteral("källa %1 %2 %3").arg(found->source, found->type, found->root));
+        }
     }
     return out;
+}
+
+bool rememberedDisk(const QString& identity) {
+    if (identity.isEmpty() || identity == kInMemory)
+        return false;
+    // An older memory's tmpfs: "enhet 0:<n> <source> tmpfs <root>".
+    const QStringList parts = identity.split(QLatin1Char(' '));
+    return !(parts.value(0) == QLatin1String("enhet") && parts.value(1).startsWith(QLatin1String("0:")) &&
+             inMemory(parts.value(3)));
+}
+
+bool sameDisk(const QString& remembered, const QString& now) {
+    if (remembered == now)
+        return true;
+    // Of the older kind: "enhet 0:<n> ..." or "enhet nät ...", then source, type and root.
+    const QString older = QStringLiteral("enhet ");
+    if (!remembered.startsWith(older) || !now.startsWith(QStringLiteral("källa ")))
+        return false;
+    const qsizetype gap = remembered.indexOf(QLatin1Char(' '), older.size());
+    const QString number = remembered.mid(older.size(), gap - older.size());
+    if (gap < 0 || !(number.startsWith(QLatin1String("0:")) || number == QStringLiteral("nät")))
+        return false;
+    return remembered.mid(gap + 1) == now.mid(QStringLiteral("källa ").size());
 }
 
 QStringList foldersOnAnotherDisk(const QStringList& folders) {

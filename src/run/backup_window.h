@@ -20,6 +20,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QTimer;
+class JobFiles;
 class Mirror;
 class MirrorView;
 class BackupEngine;
@@ -241,6 +242,8 @@ class frmutförbackup : public QWidget, public RunServices {
     // After a job's complete run: what the job remembers for its next run (core/run_memory.h).
     // Throws platform::RunError when it cannot be saved.
     void rememberJobRun();
+    // The target roots whose mirror the bound holds, remembered at once (`before`: as remembered).
+    void rememberHeldMirrors(const JobFiles& files, const QStringList& before);
     // Result windows of the reporting: the popup after a scheduled run, the leftover list, the
     // simulation result window and the result dialog; each returns when its window is closed.
     // `detail`: what failed, when the run can name it.

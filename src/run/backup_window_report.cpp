@@ -110,8 +110,9 @@ class WindowMirrorView : public MirrorView {
         if (w_.plan().kind != RunKind::ByHand || program().dialogs.unattended())
             return false;
         apply();
-        return program().dialogs.msgBox(question, platform::MsgButtons::OkCancel,
-                                        platform::MsgIcon::Exclamation) == platform::Answer::Ok &&
+        // Enter never deletes: "Nej" is the default.
+        return program().dialogs.msgBox(question, platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation,
+                                        {}, platform::Answer::No) == platform::Answer::Yes &&
                !cancelled();
     }
 
@@ -194,7 +195,9 @@ JobFiles currentJobFiles() {
 void frmutförbackup::sync_förbered() {
     MirrorJob job = currentMirrorJob();
     const JobFiles files = currentJobFiles();
-    job.mountRoots = RunMemory::read(files).mountRoots;
+    const RunMemory memory = RunMemory::read(files);
+    job.mountRoots = memory.mountRoots;
+    job.heldRoots = memory.held;
     job.name = files.name();
     job.id = files.readId();
     job.ownRoots = engine().ownRoots;
@@ -216,6 +219,7 @@ void frmutförbackup::sync_förbered() {
                 e.List3[size_t(k)].filtered = true;
     if (mi.fel_i_jobbet)
         engine().fel_i_jobbet = true;
+    rememberHeldMirrors(files, job.heldRoots);
     frame_sync->hide();
     Timer1->stop();
 }
@@ -231,10 +235,33 @@ void frmutförbackup::rememberJobRun() {
     RunMemory memory;
     memory.mountRoots = mountRootsToRemember(job, mirror());
     memory.disks = driver().disksToRemember();
+    memory.held = before.held; // remembered as the mirror held them
     if (memory.mountRoots == job.mountRoots && memory.disks == before.disks &&
         (files.hasFile(RunMemory::kFile) || (job.mountRoots.isEmpty() && memory.disks.isEmpty())))
         return;          // nothing new: the unchanged run writes nothing
     memory.write(files); // a failure is the run's error
+}
+
+void frmutförbackup::rememberHeldMirrors(const JobFiles& files, const QStringList& before) {
+    // Remembered as soon as the mirror has judged, whatever becomes of the rest of the run: a
+    // held mirror must not be let through by the next unattended run.
+    const Mirror& mi = mirror();
+    QStringList held;
+    for (const QString& root : before)
+        if (!mi.boundReleased.contains(root) && !held.contains(root))
+            held << root;
+    for (const QString& root : mi.boundHeld)
+        if (!held.contains(root))
+            held << root;
+    if (held == before || plan().simulate)
+        return;
+    RunMemory memory = RunMemory::read(files);
+    memory.held = held;
+    try {
+        memory.write(files);
+    } catch (const platform::RunError& e) {
+        driver().jobFileNotSaved(files.name(), files.path(RunMemory::kFile), e);
+    }
 }
 
 void frmutförbackup::visa_procent(bool show) {

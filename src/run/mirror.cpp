@@ -63,8 +63,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main
         // A plan stopped half-way, refused by the bound, or of a backup no longer marked as the
         // job's deletes nothing.
         cancelled = cancelled || view_->cancelled();
-        if (!cancelled && pass.planned() &&
-            withinBound(main, targetRoot, pass.plannedFiles, pass.seenFiles)) {
+        if (!cancelled && withinBound(job, main, targetRoot, pass) && pass.planned()) {
             if (pass.deletes() &&
                 !backuprecord::names(tree, platform::withoutTrailingSeparator(targetRoot), job.id)) {
                 reportHold(QStringLiteral("dess backup inte längre är märkt som jobbets"), main, targetRoot);
@@ -167,7 +166,28 @@ void Mirror::Pass::actOn(const Planned& p) {
     }
 }
 
+void Mirror::Pass::sayOnly() {
+    planning = false;
+    for (const Planned& p : plan)
+        if (p.what == Planned::What::Say)
+            said[size_t(p.folder)]();
+    plan.clear();
+}
+
+long Mirror::Pass::keptHeldFiles() {
+    long files = 0;
+    for (const QString& path : std::as_const(kept)) {
+        OwnTree::Folder f;
+        if (tree.open(path, f) == Step::Ok &&
+            std::find(m.heldIds_.begin(), m.heldIds_.end(), f.id()) != m.heldIds_.end())
+            files += m.filesBelow(tree, path);
+    }
+    return files;
+}
+
 void Mirror::Pass::handleError() {
+    if (planning)
+        planFailed = true;
     const QString text = QStringLiteral("Fel under spegling, i mapp ") + currentFolder +
                          QStringLiteral("  (") + currentPath + ')';
     say([this, text] {
@@ -203,6 +223,7 @@ void Mirror::Pass::listFolders() {
         opened = true; // gone, or a link now: nothing of the backup's to mirror
     }
     if (!opened) {
+        planFailed = planning;
         say([this] {
             view.runLog(QStringLiteral("! Mappen kunde inte speglas: ") + root);
             view.countError();
@@ -389,6 +410,9 @@ void Mirror::Pass::handleFolder(int i) {
             return;
     } else if (there == Presence::Absent && i != 0 && !holdsKept(folder) && !heldAbove(i)) {
         removeFolder(i, here);
+    } else if (planning) {
+        // Held for its source: what it holds is the backup's all the same.
+        seenFiles += countFiles(i, here);
     }
     view.setWorking(false);
     showProgress(i, 0);
@@ -440,6 +464,15 @@ std::vector<OwnTree::Entry> Mirror::Pass::filesOf(int i, const OwnTree::Folder* 
                        [&](const OwnTree::Entry& e) { return !fileLike(e) || folderLike(tree, *here, e); }),
         files.end());
     return files;
+}
+
+long Mirror::Pass::countFiles(int i, const OwnTree::Folder* here) {
+    const QString& folder = folders[size_t(i)].path;
+    const std::vector<OwnTree::Entry> files = filesOf(i, here);
+    return long(std::count_if(files.begin(), files.end(), [&](const OwnTree::Entry& e) {
+        return !ownLeftover(e) && !CopyTimes::isRecord(folder, e.name, job.backupFolder) &&
+               !backuprecord::isRecordName(e.name);
+    }));
 }
 
 void Mirror::Pass::compareFiles(int i, const OwnTree::Folder* here, const QString& source) {

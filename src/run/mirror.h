@@ -34,6 +34,9 @@ struct MirrorJob {
     QStringList refusedMains;
     // The run's first reading of its source folders, taken where it is fresh.
     const platform::KeptListings* kept = nullptr;
+    // The target roots whose mirror the bound held at an earlier run and no person has let through
+    // since (the job's memory): held again until a run by hand agrees.
+    QStringList heldRoots;
 
     JobFiles::Job typed() const;
 };
@@ -66,7 +69,7 @@ class MirrorView {
     virtual void setWorking(bool) {}
     virtual void setSchedulerStatus(const QString&) {}
     // A mirror would delete more than its bound allows (the question says what): true only when a
-    // person running the job by hand agrees. An unattended run never asks.
+    // person running the job by hand agrees; "Nej" is the default. An unattended run never asks.
     virtual bool confirmLargeDeletion(const QString& question) {
         Q_UNUSED(question);
         return false;
@@ -118,6 +121,10 @@ class Mirror {
     // not copied into.
     QStringList releasedMountRoots;
     QStringList notTheJobs;
+    // Of the current job: the target roots whose mirror the bound held at this run, and those of
+    // `MirrorJob::heldRoots` it no longer holds (a person agreed, or nothing is to be deleted).
+    QStringList boundHeld;
+    QStringList boundReleased;
 
     void resetRun();
     // The folders of the current job that the copy pass will report as missing; set by the
@@ -200,9 +207,12 @@ class Mirror {
     // when it went.
     bool toTrash(const platform::OwnTree& tree, const QString& path);
 
-    // Whether a plan to delete `gone` of the `seen` files below `root` may be acted on: within the
-    // bound, or agreed to by a person; a refusal is reported.
-    bool withinBound(const QString& main, const QString& root, long gone, long seen);
+    // Whether the plan of `pass` over `root` may be acted on: within the bound and not held before,
+    // or agreed to by a person. A refusal is remembered and reported, with what the plan had to say.
+    bool withinBound(const MirrorJob& job, const QString& main, const QString& root, Pass& pass);
+    // The files below the folder `path` of the backup that a pass does not walk (a disk folder not
+    // mounted, a folder left out of the run): they count for the bound all the same.
+    long filesBelow(const platform::OwnTree& tree, const QString& path) const;
 
     MirrorView* view_;
     long labelFolders_ = 0;
@@ -212,6 +222,9 @@ class Mirror {
     // Keeps the backups of the left-out folders below `main`; true when that is the main folder.
     bool keepLeftOut(const platform::OwnTree& tree, const MirrorJob& job, const QString& main);
     std::vector<platform::FolderId> keptIds_; // the current job's kept folders
+    // Of those, the backups held for their source (a disk not mounted, a folder left out): what
+    // they hold is the backup's and counts for the bound.
+    std::vector<platform::FolderId> heldIds_;
     // While a pass plans: what it would report is handed here, to be said when the plan is acted on.
     std::function<void(std::function<void()>)> defer_;
 };

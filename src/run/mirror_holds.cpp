@@ -9,9 +9,11 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/presence.h"
+#include "run/backup_record.h"
 #include "run/target_folders.h"
 
 #include <algorithm>
+#include <utility>
 
 using platform::OwnTree;
 using platform::Presence;
@@ -97,6 +99,31 @@ bool Mirror::holdsDeletableFile(const OwnTree& tree, const QString& root) const 
     return false;
 }
 
+long Mirror::filesBelow(const OwnTree& tree, const QString& path) const {
+    long files = 0;
+    QStringList folders{platform::withoutTrailingSeparator(path)};
+    bool top = true;
+    while (!folders.isEmpty()) {
+        OwnTree::Folder folder;
+        const bool first = std::exchange(top, false);
+        // Another folder of the job's own below it (the version folder) is none of its copies.
+        if (tree.open(folders.takeLast(), folder) != Step::Ok || (!first && keptFolder(folder.id())))
+            continue;
+        try {
+            for (const OwnTree::Entry& e : tree.entries(folder)) {
+                if (fileLike(e) && !folderLike(tree, folder, e)) {
+                    files += backuprecord::isRecordName(e.name) ? 0 : 1;
+                } else if (e.kind == Kind::Folder && !e.refused) {
+                    folders << folder.path() + QLatin1Char('/') + e.name;
+                }
+            }
+        } catch (const platform::RunError&) {
+            // What cannot be read is not counted: the bound only grows with what is counted.
+        }
+    }
+    return files;
+}
+
 bool Mirror::holdUnmountedRoots(const OwnTree& tree, const MirrorJob& job, const QString& main,
                                 const QString& root) {
     for (const QString& folder : job.mountRoots) {
@@ -119,6 +146,7 @@ bool Mirror::holdUnmountedRoots(const OwnTree& tree, const MirrorJob& job, const
         if (target == platform::withoutTrailingSeparator(root))
             return true;
         keptIds_.push_back(kept.id());
+        heldIds_.push_back(kept.id());
     }
     return false;
 }
@@ -134,8 +162,10 @@ bool Mirror::keepLeftOut(const OwnTree& tree, const MirrorJob& job, const QStrin
         const QString target = platform::withoutTrailingSeparator(
             targetFolderFor(folder, job.backupFolder, job.pathType == QLatin1String("1"), main,
                             job.createMainFolder == QLatin1String("JA")));
-        if (tree.open(target, kept) == Step::Ok)
+        if (tree.open(target, kept) == Step::Ok) {
             keptIds_.push_back(kept.id());
+            heldIds_.push_back(kept.id());
+        }
     }
     return false;
 }

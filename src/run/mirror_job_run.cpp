@@ -72,6 +72,8 @@ void Mirror::nameOtherMount(const QString& path) {
 void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bool toTrash) {
     releasedMountRoots.clear();
     notTheJobs.clear();
+    boundHeld.clear();
+    boundReleased.clear();
     if (job.preventMirror == QLatin1String("JA")) {
         ej_speglat_jobb = true;
         return;
@@ -97,6 +99,7 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
     } else {
         // The job's own folders are known by what they are, however their text is written.
         keptIds_.clear();
+        heldIds_.clear();
         const QString version = job.versionFolder.trimmed();
         std::optional<platform::PlacedFolder> versionPlaced;
         if (version.startsWith('/')) {

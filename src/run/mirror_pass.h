@@ -31,6 +31,13 @@ struct Mirror::Pass {
     long plannedFiles = 0, plannedFolders = 0, seenFiles = 0;
     bool planned() const { return !plan.empty(); }
     bool deletes() const { return plan.size() > said.size(); } // more than what is to be said
+    // A folder could not be listed or handled while the plan was made: the plan is not all there is.
+    bool planFailed = false;
+    // Says what the plan had to say (the folders it held, its errors) and drops the rest of it.
+    void sayOnly();
+    // The files in the folders the pass left for their source (a disk not mounted, a folder left
+    // out), which it does not walk: read only when the bound needs them.
+    long keptHeldFiles();
 
   private:
     // A step of the plan, in the order a pass that deletes at once would take it.
@@ -54,6 +61,8 @@ struct Mirror::Pass {
     // Below, `here` is the folder as opened, or null while a plan is made from what the scan read.
     // The link `i`, whose source is gone, removed as the link.
     void removeLink(int i, const platform::OwnTree::Folder* here);
+    // The files of folder `i` that count for the bound (the program's own records aside).
+    long countFiles(int i, const platform::OwnTree::Folder* here);
     // The files of folder `i` (open as `here`) whose source in `source` is gone removed.
     void compareFiles(int i, const platform::OwnTree::Folder* here, const QString& source);
     // The files and links of folder `i` that a pass compares: as the scan read them while the plan

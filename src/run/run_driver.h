@@ -62,6 +62,9 @@ class RunDriver {
     QString summaryBlock() const;
     // The current job's disk folders as its memory is to keep them after a complete run.
     QMap<QString, QString> disksToRemember() const;
+    // The job's file `file` could not be saved (error `e`): counted, logged in log_err.txt and the
+    // program log.
+    void jobFileNotSaved(const QString& jobName, const QString& file, const platform::RunError& e);
 
   private:
     // Phases.
@@ -84,6 +87,8 @@ class RunDriver {
     void refuseMainFolder(const QString& main, const QString& text);
     // An error of the job: counted, and said in the window, the program log and log.txt.
     void sayError(const QString& text);
+    // What the owner can do about a refusal just said: a line of log.txt after it.
+    void sayWayOut(const QString& text);
     JobFiles::Job currentTypedJob() const;
     // A folder of the list that cannot be copied for `logText`'s reason: counted, logged in
     // log_err.txt and the program log. False when the run was stopped meanwhile.
@@ -92,7 +97,6 @@ class RunDriver {
     // The job's structure refresh could not be saved (`why`), or its file `file` (error `e`):
     // counted, logged in log_err.txt and the program log.
     void refreshNotSaved(const QString& jobName, const QString& why);
-    void jobFileNotSaved(const QString& jobName, const QString& file, const platform::RunError& e);
     // The job's folders without its backup and version folders, which are never copied.
     QStringList foldersToCopy() const;
     // The folders of List2 that the folder loop will find missing.

@@ -70,7 +70,8 @@ SourceDisks SourceDisks::of(const QStringList& mainFolders, const QStringList& f
         const QString now = d.now.value(it.key());
         const bool ofTheJob = mains.contains(it.key()) || folders.contains(it.key()) ||
                               folders.contains(it.key() + QLatin1Char('/'));
-        if (!ofTheJob || now.isEmpty() || now == it.value())
+        if (!ofTheJob || now.isEmpty() || !platform::rememberedDisk(it.value()) ||
+            platform::sameDisk(it.value(), now))
             continue;
         // A disk not mounted leaves its bare mount point: the mirror keeps that backup and says so.
         if (mountRoots.contains(it.key()) && !platform::isMountRoot(it.key()))
@@ -85,7 +86,7 @@ QMap<QString, QString> SourceDisks::toRemember(const QMap<QString, QString>& rem
                                                const QStringList& mainFolders) const {
     QMap<QString, QString> out;
     for (const QString& f : onDiskNow)
-        if (!now.value(f).isEmpty() && !leftOut.contains(f))
+        if (platform::rememberedDisk(now.value(f)) && !leftOut.contains(f))
             out.insert(f, now.value(f));
     // Which of the few remembered folders the job still has: its many folders are not copied.
     QSet<QString> job;
@@ -94,7 +95,7 @@ QMap<QString, QString> SourceDisks::toRemember(const QMap<QString, QString>& rem
             if (const QString bare = platform::withoutTrailingSeparator(f); remembered.contains(bare))
                 job.insert(bare);
     for (auto it = remembered.begin(); it != remembered.end(); ++it) {
-        if (out.contains(it.key()) || !job.contains(it.key()))
+        if (out.contains(it.key()) || !job.contains(it.key()) || !platform::rememberedDisk(it.value()))
             continue;
         // Left out, or not a disk of its own now (not there, not mounted): the disk it was is kept.
         if (leftOut.contains(it.key()) || !changed.contains(it.key()))
@@ -107,25 +108,36 @@ void RunDriver::leaveOutOtherDisks() {
     leftOutDisks_.clear();
     const JobFiles files(program().jobbgruppmapp, mainWindow().currentJobName());
     const RunMemory memory = RunMemory::read(files);
+    const QString memoryName = files.name();
     disks_ = SourceDisks::of(job_.combomappar, job_.listmappar, memory.disks, memory.mountRoots);
     rememberedDisks_ = memory.disks;
     for (const QString& folder : std::as_const(disks_.changed)) {
-        // By hand, the person who swapped the disk may say it is meant to be the job's now.
+        // By hand, the person who swapped the disk may say it is meant to be the job's now; Enter
+        // keeps the backup as it is.
         if (plan().kind == RunKind::ByHand && !program().dialogs.unattended() &&
             program().dialogs.msgBox(
                 QStringLiteral("Mappen\r\n") + folder +
+                    QStringLiteral("\r\när en annan disk än förra gången jobbet \"") + memoryName +
                     QStringLiteral(
-                        "\r\när en annan disk än förra gången jobbet kördes.\r\n\r\n"
-                        "Om disken har bytts ut med avsikt och ska säkerhetskopieras i stället för den förra "
-                        "trycker du OK. Annars hoppas mappen över i den här körningen och dess backup lämnas "
-                        "orörd."),
-                platform::MsgButtons::OkCancel, platform::MsgIcon::Exclamation) == platform::Answer::Ok)
+                        "\" kördes.\r\n\r\n"
+                        "Ja: disken har bytts ut med avsikt och säkerhetskopieras i stället för den förra, "
+                        "till backupmappen ") +
+                    platform::withoutTrailingSeparator(job_.txtbackupmapp) +
+                    QStringLiteral(
+                        "; en spegling kan då radera det i backupen som inte finns på disken.\r\n"
+                        "Nej: mappen hoppas över i den här körningen och dess backup lämnas orörd."),
+                platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, {},
+                platform::Answer::No) == platform::Answer::Yes)
             continue;
         leftOutDisks_ << folder;
         const QString text = QStringLiteral("Mappen saknas eller är en annan disk än förra gången jobbet "
                                             "kördes, och den säkerhetskopierades inte: ") +
                              folder;
         sayError(text);
+        sayWayOut(
+            QStringLiteral("Har disken bytts ut med avsikt: kör jobbet en gång för hand och svara Ja på "
+                           "frågan om disken. Är det fel disk: anslut jobbets egen disk vid ") +
+            folder + QLatin1Char('.'));
     }
     mi_.setLeftOut(leftOutDisks_);
     if (leftOutDisks_.isEmpty())
@@ -142,4 +154,12 @@ void RunDriver::leaveOutOtherDisks() {
 
 QMap<QString, QString> RunDriver::disksToRemember() const {
     return disks_.toRemember(rememberedDisks_, leftOutDisks_, job_.listmappar, job_.combomappar);
+}
+
+void RunDriver::sayWayOut(const QString& text) {
+    try {
+        appendLog({text});
+    } catch (const platform::RunError&) {
+        // The FEL line before it was said wherever it could be.
+    }
 }

@@ -34,7 +34,7 @@ class AccessibleRun : public FlowTest {
         eventCount = 0;
         QAccessible::UpdateHandler before = QAccessible::installUpdateHandler(countEvent);
         if (tree_ > 1) // every copy of the run before goes: more than a mirror deletes unasked
-            dialogs().expectMessage("Speglingen skulle radera", platform::Answer::Ok);
+            dialogs().expectMessage("Speglingen av jobbet \"Jobb\" skulle radera", platform::Answer::Yes);
         dialogs().expectWindow("frmklarbackup");
         w->cmdkörbackup->click();
         QAccessible::installUpdateHandler(before);

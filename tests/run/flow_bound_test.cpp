@@ -14,6 +14,7 @@ class BoundFlow : public FlowTest {
         QDir(dst_).removeRecursively();
         testutil::makeDir(dst_);
         QFile::remove(path("log.txt"));
+        QFile::remove(path("Listor/Jobb.011")); // what an earlier case's mirror held
         for (int i = 0; i < files; ++i)
             testutil::writeFile(src_ + QStringLiteral("/m%1/f%2.txt").arg(i % 3).arg(i), "x", old_);
         testutil::writeJob(path("Listor"), job("Jobb"));
@@ -34,8 +35,8 @@ TEST_F(BoundFlow, AMirrorDeletingMoreThanHalfIsAskedByHandAndRefusedUnattended) 
         bool asked, deleted;
     };
     const Case cases[] = {
-        {"by hand, refused", 20, 15, How::ByHand, platform::Answer::Cancel, true, false},
-        {"by hand, agreed", 20, 15, How::ByHand, platform::Answer::Ok, true, true},
+        {"by hand, refused", 20, 15, How::ByHand, platform::Answer::No, true, false},
+        {"by hand, agreed", 20, 15, How::ByHand, platform::Answer::Yes, true, true},
         {"unattended", 20, 15, How::CommandLine, {}, false, false},
         {"less than half", 30, 11, How::CommandLine, {}, false, true},
         {"a handful", 15, 10, How::CommandLine, {}, false, true},
@@ -49,14 +50,20 @@ TEST_F(BoundFlow, AMirrorDeletingMoreThanHalfIsAskedByHandAndRefusedUnattended) 
             frmutförbackup* w = openBackupWindow("Jobb");
             w->chksync->setChecked(true);
             dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);
-            dialogs().expectMessage(QStringLiteral("Speglingen skulle radera %1 av %2 filer i backupen\r\n")
-                                            .arg(c.gone)
-                                            .arg(c.files) +
-                                        root,
-                                    c.answer);
+            dialogs().expectMessage(
+                QStringLiteral("Speglingen av jobbet \"Jobb\" skulle radera %1 av %2 filer i backupen\r\n")
+                        .arg(c.gone)
+                        .arg(c.files) +
+                    root,
+                c.answer);
             dialogs().expectWindow("frmklarbackup");
             w->cmdkörbackup2->click();
             errors = w->runHadErrors();
+            // Enter never deletes: both questions on the way have the safe answer as default.
+            const std::vector<platform::Dialogs::Call> calls = dialogs().calls();
+            ASSERT_GE(calls.size(), 3u);
+            EXPECT_EQ(calls[calls.size() - 3].defaultAnswer, platform::Answer::Cancel);
+            EXPECT_EQ(calls[calls.size() - 2].defaultAnswer, platform::Answer::No);
         } else {
             frmutförbackup* w = openBackupWindow("Jobb");
             w->chksync->setChecked(true);
@@ -74,7 +81,118 @@ TEST_F(BoundFlow, AMirrorDeletingMoreThanHalfIsAskedByHandAndRefusedUnattended) 
             src_;
         EXPECT_EQ(log().contains(refusal), !c.deleted) << logText().toStdString();
         EXPECT_EQ(log().contains("Inget raderades i: " + root), !c.deleted);
+        // The way out is said where the mirror was held.
+        EXPECT_EQ(logText().contains("kör jobbet en gång för hand med Spegla ikryssat och svara Ja"),
+                  !c.deleted);
     }
+}
+
+// A mirror the bound held stays held: the run it held copied the new files, so by count alone the
+// next unattended run would delete half, which the bound allows. Only a run by hand lets it through.
+TEST_F(BoundFlow, AHeldMirrorStaysHeldUntilARunByHandAgrees) {
+    struct Case {
+        const char* name;
+        QString (*moved)(int i); // where source file i is after the change
+    };
+    const Case cases[] = {
+        {"replaced by others", [](int i) { return QStringLiteral("m%1/g%2.txt").arg(i % 3).arg(i); }},
+        {"moved into a subfolder", [](int i) { return QStringLiteral("ny/m%1/f%2.txt").arg(i % 3).arg(i); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backupThenLose(20, 20);
+        if (c.moved(0).startsWith("ny/"))
+            for (const char* m : {"/m0", "/m1", "/m2"})
+                QDir(src_ + m).removeRecursively();
+        for (int i = 0; i < 20; ++i)
+            testutil::writeFile(src_ + '/' + c.moved(i), "y", old_);
+        testutil::writeJob(path("Listor"), job("Jobb")); // its folders as a refresh finds them
+        const QString root = dst_ + src_;
+        for (int night = 1; night <= 3; ++night) {
+            SCOPED_TRACE(night);
+            frmutförbackup* w = openBackupWindow("Jobb");
+            w->chksync->setChecked(true);
+            w->commandline();
+            EXPECT_TRUE(w->runHadErrors());
+            EXPECT_EQ(testutil::treeFiles(dst_).size(), 40) << logText().toStdString();
+            EXPECT_TRUE(QFile::exists(root + "/m1/f1.txt"));
+            EXPECT_TRUE(log().contains("Inget raderades i: " + root)) << logText().toStdString();
+            EXPECT_TRUE(logText().contains("kör jobbet en gång för hand med Spegla ikryssat och svara Ja"));
+        }
+        // By hand, "Nej" keeps it held; "Ja" lets it through, and the next night deletes nothing more.
+        for (const platform::Answer answer : {platform::Answer::No, platform::Answer::Yes}) {
+            frmutförbackup* w = openBackupWindow("Jobb");
+            w->chksync->setChecked(true);
+            dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);
+            dialogs().expectMessage(
+                "Speglingen av jobbet \"Jobb\" hölls tillbaka vid en tidigare körning och "
+                "skulle nu radera 20 av 40 filer i backupen",
+                answer);
+            dialogs().expectWindow("frmklarbackup");
+            w->cmdkörbackup2->click();
+            EXPECT_EQ(testutil::treeFiles(dst_).size(), answer == platform::Answer::Yes ? 20 : 40)
+                << logText().toStdString();
+        }
+        frmutförbackup* w = openBackupWindow("Jobb");
+        w->chksync->setChecked(true);
+        w->commandline();
+        EXPECT_FALSE(w->runHadErrors()) << logText().toStdString();
+        EXPECT_EQ(testutil::treeFiles(dst_).size(), 20);
+    }
+}
+
+// The bound counts every file the target root holds, also those below a folder held for its
+// source (a disk not mounted there): 11 gone of 31 is within it, and the held folder is still named.
+TEST_F(BoundFlow, FilesOfAHeldFolderCountForTheBoundAndItsLineIsKept) {
+    QDir(src_).removeRecursively();
+    for (int i = 0; i < 16; ++i)
+        testutil::writeFile(src_ + QStringLiteral("/a/f%1.txt").arg(i), "x", old_);
+    for (int i = 0; i < 15; ++i)
+        testutil::writeFile(src_ + QStringLiteral("/disk/sub/g%1.txt").arg(i), "x", old_);
+    testutil::writeJob(path("Listor"), job("Jobb"));
+    ASSERT_FALSE(run("Jobb", false)->runHadErrors()) << logText().toStdString();
+    ASSERT_EQ(testutil::treeFiles(dst_).size(), 31);
+    // The folder empties as a disk not mounted does, and 11 of the other files go.
+    QDir(src_ + "/disk/sub").removeRecursively();
+    for (int i = 0; i < 11; ++i)
+        QFile::remove(src_ + QStringLiteral("/a/f%1.txt").arg(i));
+    testutil::writeJob(path("Listor"), job("Jobb"));
+    frmutförbackup* w = openBackupWindow("Jobb");
+    w->chksync->setChecked(true);
+    w->commandline();
+    const QString root = dst_ + src_;
+    EXPECT_EQ(testutil::treeFiles(dst_).size(), 20) << logText().toStdString();
+    EXPECT_TRUE(QFile::exists(root + "/disk/sub/g3.txt"));
+    EXPECT_FALSE(logText().contains("mer än hälften")) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("FEL: Mappen saknas eller är inte ansluten (den är tom men dess backup "
+                                   "innehåller filer) och speglades inte: " +
+                                   src_ + "/disk"))
+        << logText().toStdString();
+}
+
+// Held by the bound, the plan still says what it held: the folder of a disk not mounted keeps its line.
+TEST_F(BoundFlow, ARefusedPlanStillNamesTheFoldersItHeld) {
+    QDir(src_).removeRecursively();
+    for (int i = 0; i < 14; ++i)
+        testutil::writeFile(src_ + QStringLiteral("/a/f%1.txt").arg(i), "x", old_);
+    for (int i = 0; i < 4; ++i)
+        testutil::writeFile(src_ + QStringLiteral("/disk/sub/g%1.txt").arg(i), "x", old_);
+    testutil::writeJob(path("Listor"), job("Jobb"));
+    ASSERT_FALSE(run("Jobb", false)->runHadErrors()) << logText().toStdString();
+    QDir(src_ + "/disk/sub").removeRecursively();
+    for (int i = 0; i < 12; ++i)
+        QFile::remove(src_ + QStringLiteral("/a/f%1.txt").arg(i));
+    testutil::writeJob(path("Listor"), job("Jobb"));
+    frmutförbackup* w = openBackupWindow("Jobb");
+    w->chksync->setChecked(true);
+    w->commandline();
+    EXPECT_EQ(testutil::treeFiles(dst_).size(), 18) << logText().toStdString();
+    EXPECT_TRUE(logText().contains("raderat 12 av 18 filer i dess backup, mer än hälften"))
+        << logText().toStdString();
+    EXPECT_TRUE(logText().contains("FEL: Mappen saknas eller är inte ansluten (den är tom men dess backup "
+                                   "innehåller filer) och speglades inte: " +
+                                   src_ + "/disk"))
+        << logText().toStdString();
 }
 
 } // namespace

@@ -2,24 +2,43 @@
 // the disk it backed up and leaves another one out, and without that memory the emptiness test
 // and the bound on what one mirror deletes keep the backup.
 #include "flow_support.h"
+#include "support/small_disk.h"
 
 #include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <functional>
 #include <sys/mount.h>
 
 namespace {
 
-// A tmpfs of its own, made in a hidden pool and moved to where it is plugged in; unmounted
-// wherever it is when the object goes.
+// A disk of its own: a small ext2 file system on a loop device, made in a hidden pool and moved to
+// where it is plugged in, known by its block device wherever it is. Unmounted and let go wherever it
+// is when the object goes. (A tmpfs is no disk to remember: the next one reuses its number.)
 class Disk {
   public:
     Disk(const QString& pool, const QString& label) : at_(pool + '/' + label) {
         testutil::makeDir(at_);
-        real_ =
-            ::mount(label.toUtf8().constData(), QFile::encodeName(at_).constData(), "tmpfs", 0, nullptr) == 0;
+        const QString image = pool + '/' + label + ".img";
+        QFile f(image);
+        if (!f.open(QIODevice::WriteOnly) || !f.resize(qint64(4) << 20))
+            return;
+        f.close();
+        if (QProcess::execute(tool("mkfs.ext2"), {"-q", "-F", image}) != 0)
+            return;
+        QProcess loop;
+        loop.start(tool("losetup"), {"-f", "--show", image});
+        if (!loop.waitForFinished(20000) || loop.exitCode() != 0)
+            return;
+        loop_ = QString::fromLocal8Bit(loop.readAllStandardOutput()).trimmed();
+        real_ = !loop_.isEmpty() && ::mount(QFile::encodeName(loop_).constData(),
+                                            QFile::encodeName(at_).constData(), "ext2", 0, nullptr) == 0;
     }
     ~Disk() {
-        if (real_)
+        if (real_ && ::umount2(QFile::encodeName(at_).constData(), 0) != 0)
             ::umount2(QFile::encodeName(at_).constData(), MNT_DETACH);
+        if (!loop_.isEmpty())
+            QProcess::execute(tool("losetup"), {"-d", loop_});
     }
     Disk(const Disk&) = delete;
     Disk& operator=(const Disk&) = delete;
@@ -35,7 +54,10 @@ class Disk {
     }
 
   private:
-    QString at_;
+    static QString tool(const QString& name) {
+        return QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin", "/usr/bin", "/bin"});
+    }
+    QString at_, loop_;
     bool real_ = false;
 };
 
@@ -88,7 +110,7 @@ class SourceDisksFlow : public FlowTest {
 
 #define NEED_MOUNTS(disk)                                                                                    \
     if (!(disk))                                                                                             \
-    GTEST_SKIP() << "tmpfs cannot be mounted and moved here"
+    GTEST_SKIP() << "an ext2 disk on a loop device cannot be mounted and moved here"
 
 // Known by what it remembers: a new empty disk in place of the one that died, and a clone with an
 // older photo and without the newest swapped in, are left out (nothing copied to their backup,
@@ -143,11 +165,15 @@ TEST_F(SourceDisksFlow, AnotherDiskAtASourceFolderIsLeftOutOfTheRun) {
             frmutförbackup* w = openBackupWindow("Jobb");
             w->chksync->setChecked(true);
             dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);
-            dialogs().expectMessage("Mappen\r\n" + foton_ + "\r\när en annan disk än förra gången",
-                                    c.accept ? platform::Answer::Ok : platform::Answer::Cancel);
+            dialogs().expectMessage("Mappen\r\n" + foton_ +
+                                        "\r\när en annan disk än förra gången jobbet \"Jobb\"",
+                                    c.accept ? platform::Answer::Yes : platform::Answer::No);
             dialogs().expectWindow("frmklarbackup");
             w->cmdkörbackup2->click();
             errors = w->runHadErrors();
+            const std::vector<platform::Dialogs::Call> calls = dialogs().calls();
+            ASSERT_GE(calls.size(), 2u);
+            EXPECT_EQ(calls[calls.size() - 2].defaultAnswer, platform::Answer::No); // Enter keeps it out
         } else {
             errors = unattendedRun();
         }
@@ -157,6 +183,7 @@ TEST_F(SourceDisksFlow, AnotherDiskAtASourceFolderIsLeftOutOfTheRun) {
         EXPECT_EQ(log().contains(otherDiskLine()), leftOut) << logText().toStdString();
         if (leftOut) {
             EXPECT_EQ(snapshot(target("Foton")), backup) << logText().toStdString();
+            EXPECT_TRUE(logText().contains("kör jobbet en gång för hand och svara Ja på frågan om disken"));
             // And again at the next run: the memory still names the job's own disk.
             EXPECT_TRUE(unattendedRun());
             EXPECT_EQ(snapshot(target("Foton")), backup) << logText().toStdString();
@@ -279,6 +306,67 @@ TEST_F(SourceDisksFlow, WithoutMemoryANewOrMissingDiskKeepsItsBackup) {
         for (const QString& f : c.files)
             kept.remove(src_.mid(1) + "/Foton/" + f);
         EXPECT_EQ(kept, backup) << logText().toStdString();
+    }
+}
+
+// A folder on a file system without a block device (an encrypted vault, an overlay) gets a new
+// device number at each mount: it is known by what was mounted and keeps its identity across
+// mounts, while another vault mounted there is still another disk.
+TEST_F(SourceDisksFlow, AVaultKeepsItsIdentityAcrossMounts) {
+    const QString valv = src_ + "/Valv";
+    auto mountVault = [&](const QString& name) {
+        const QString base = pool_ + '/' + name;
+        for (const char* d : {"/lower", "/upper", "/work"})
+            testutil::makeDir(base + d);
+        testutil::makeDir(valv);
+        const QByteArray options = QFile::encodeName("lowerdir=" + base + "/lower,upperdir=" + base +
+                                                     "/upper,workdir=" + base + "/work");
+        return ::mount(name.toUtf8().constData(), QFile::encodeName(valv).constData(), "overlay", 0,
+                       options.constData()) == 0;
+    };
+    auto unmount = [](const QString& at) { ::umount2(QFile::encodeName(at).constData(), MNT_DETACH); };
+    for (const bool sameVault : {true, false}) {
+        SCOPED_TRACE(sameVault ? "the same vault again" : "another vault");
+        startOver();
+        QDir(pool_).removeRecursively();
+        if (!mountVault("valv"))
+            GTEST_SKIP() << "an overlay cannot be mounted here";
+        struct Unmount {
+            std::function<void()> f;
+            ~Unmount() { f(); }
+        } atEnd{[&] { unmount(valv); }};
+        for (int i = 0; i < 12; ++i)
+            testutil::writeFile(valv + QStringLiteral("/bild%1.jpg").arg(i), "foto", old_);
+        testutil::JobSpec j = job("Jobb");
+        j.options[0] = "JA";
+        testutil::writeJob(path("Listor"), j);
+        ASSERT_FALSE(run("Jobb", true)->runHadErrors()) << logText().toStdString();
+        ASSERT_TRUE(testutil::readLines(path("Listor/Jobb.011")).join('\n').contains(valv));
+        const auto backup = snapshot(target("Valv"));
+        ASSERT_EQ(backup.size(), 12);
+        unmount(valv);
+        // Another mount meanwhile takes the number the vault had.
+        testutil::makeDir(pool_ + "/upptagen");
+        testutil::SmallDisk taker(pool_ + "/upptagen");
+        ASSERT_TRUE(mountVault(sameVault ? "valv" : "annat"));
+        if (sameVault) {
+            QFile::remove(valv + "/bild5.jpg");
+        } else {
+            for (int i = 0; i < 12; ++i)
+                testutil::writeFile(valv + QStringLiteral("/bild%1.jpg").arg(i), "annat", old_.addDays(-3));
+        }
+        QFile::remove(path("log.txt"));
+        const bool errors = unattendedRun();
+        const QString line =
+            "FEL: Mappen saknas eller är en annan disk än förra gången jobbet kördes, och den "
+            "säkerhetskopierades inte: " +
+            valv;
+        EXPECT_EQ(errors, !sameVault) << logText().toStdString();
+        EXPECT_EQ(log().contains(line), !sameVault) << logText().toStdString();
+        if (sameVault)
+            EXPECT_EQ(testutil::treeFiles(target("Valv")).size(), 11) << logText().toStdString();
+        else
+            EXPECT_EQ(snapshot(target("Valv")), backup) << logText().toStdString();
     }
 }
 
