@@ -220,6 +220,9 @@ bool frmmain::schedulingAtStart() const {
 void frmmain::commandLineRun() {
     Program& p = program();
     inCommandLineRun_ = true;
+    // The window is never shown: the program log is kept and saved from the log's own text, not
+    // also laid out line by line in a box nobody sees.
+    p.systemLog().setObserver({});
     appendSystemLog(QStringLiteral("Hittade startkommando för uppstart: ") + p.commandLine);
     setWindowState(Qt::WindowMinimized);
     step([&] {
