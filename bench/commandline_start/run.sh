@@ -8,7 +8,8 @@
 #
 # usage: bench/commandline_start/run.sh [EXECUTABLE] [WORK_FOLDER]
 # TURNS=N (default 20) starts of each; COUNT=1 also counts the instructions of one run of each with
-# callgrind (valgrind), a figure that other work on the machine does not move.
+# callgrind (valgrind), a figure that other work on the machine does not move; LIFE=1 also takes,
+# with perf, each program's own time from its exec to its exit, which a slow parent does not add to.
 set -euo pipefail
 here="$(cd "$(dirname "$0")" && pwd)"
 exe="$(realpath "${1:-$here/../../build/src/tamrel-backup}")"
@@ -37,7 +38,13 @@ env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen "$dir/program/tamrel
 [ -z "$baseline" ] || QT_QPA_PLATFORM=offscreen "$dir/baseline/tamrel-backup" Bench >/dev/null 2>&1
 
 echo "work folder: $work; load: $(cut -d' ' -f1-3 /proc/loadavg); $turns starts of each, in turns"
-python3 "$here/starts.py" "$turns" "${programs[@]}" -- Bench
+if [ "${LIFE:-0}" = 1 ] && command -v perf >/dev/null; then
+    perf record -q -o "$dir/life.data" -e sched:sched_process_exec -e sched:sched_process_exit -- \
+        python3 "$here/starts.py" "$turns" "${programs[@]}" -- Bench
+    perf script -i "$dir/life.data" 2>/dev/null | python3 "$here/starts.py" --lifetimes "${programs[@]}"
+else
+    python3 "$here/starts.py" "$turns" "${programs[@]}" -- Bench
+fi
 if [ "${COUNT:-0}" = 1 ] && command -v valgrind >/dev/null; then
     for spec in "${programs[@]}"; do
         label=${spec%%=*}
