@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <ostream>
 
 namespace {
 // The environment cron or a timer gives: no display named, no platform chosen.
@@ -24,6 +25,9 @@ struct Place {
     const char* what;
     const char* display; // DISPLAY, or nullptr for none
 };
+void PrintTo(const Place& p, std::ostream* os) {
+    *os << p.what;
+}
 
 class WithoutDisplay : public ::testing::TestWithParam<Place> {};
 } // namespace
