@@ -26,8 +26,10 @@ bool unset(const char* name) {
 // Where the windows go. A command-line run started by cron, ssh or a timer has no display: it runs
 // on Qt's window-less platform, which also loads no fonts, as nothing is shown. One that names a
 // display it cannot reach (a session that has ended) falls back to the same. Returns false when
-// the program cannot start: a start without a job needs its window.
-bool choosePlatform(bool commandLine) {
+// the program cannot start: a start without a job needs its window. `chosen` tells whether the
+// platform was set here, for the application alone.
+bool choosePlatform(bool commandLine, bool& chosen) {
+    chosen = false;
     if (!unset("QT_QPA_PLATFORM"))
         return true; // the user's choice
     const bool display = !unset("DISPLAY") || !unset("WAYLAND_DISPLAY");
@@ -40,9 +42,9 @@ bool choosePlatform(bool commandLine) {
         return display;
     }
     if (!display)
-        qputenv("QT_QPA_PLATFORM", "minimal");
+        chosen = qputenv("QT_QPA_PLATFORM", "minimal");
     else if (unset("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "xcb;minimal");
+        chosen = qputenv("QT_QPA_PLATFORM", "xcb;minimal");
     return true;
 }
 } // namespace
@@ -52,10 +54,14 @@ int main(int argc, char* argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    if (!choosePlatform(!args.isEmpty()))
+    bool platformChosen = false;
+    if (!choosePlatform(!args.isEmpty(), platformChosen))
         return 1;
 
     QApplication app(argc, argv);
+    // The programs a job starts get the environment the program was started in.
+    if (platformChosen)
+        qunsetenv("QT_QPA_PLATFORM");
     QApplication::setApplicationName(QStringLiteral("Tamrel Backup"));
     QApplication::setQuitOnLastWindowClosed(false);
     // The pickers and standard buttons speak Swedish like the rest of the program.

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QThread>
 #include <ostream>
 
 namespace {
@@ -39,8 +40,14 @@ TEST_P(WithoutDisplay, ACommandLineRunBacksUpAndLogs) {
     QTemporaryDir work;
     testutil::writeFile(work.path() + "/källa/a.txt", "innehåll");
     testutil::writeFile(work.path() + "/källa/under/b.txt", "mer");
-    testutil::writeJob(dir.path() + "/Listor",
-                       testutil::jobOver("Jobb", work.path() + "/källa", work.path() + "/backup"));
+    // The program a job starts after its run gets the environment the run was started in.
+    const QString after = work.path() + "/efter.sh";
+    testutil::writeFile(after,
+                        "#!/bin/sh\necho \"${QT_QPA_PLATFORM-ingen}\" > \"$(dirname \"$0\")/miljö.txt\"\n");
+    QFile::setPermissions(after, QFile::permissions(after) | QFile::ExeOwner);
+    testutil::JobSpec j = testutil::jobOver("Jobb", work.path() + "/källa", work.path() + "/backup");
+    j.programs = {QString(), after};
+    testutil::writeJob(dir.path() + "/Listor", j);
     testutil::makeDir(work.path() + "/backup");
     QProcessEnvironment env = withoutDisplay();
     if (GetParam().display)
@@ -57,6 +64,9 @@ TEST_P(WithoutDisplay, ACommandLineRunBacksUpAndLogs) {
     const QString program = programLog(dir.path());
     EXPECT_TRUE(program.contains("Hittade startkommando för uppstart: Jobb\r\n")) << program.toStdString();
     EXPECT_TRUE(program.endsWith("  Avslutar programmet.\r\n\r\n\r\n")) << program.toStdString();
+    for (int i = 0; i < 500 && !QFile::exists(work.path() + "/miljö.txt"); ++i)
+        QThread::msleep(20);
+    EXPECT_EQ(testutil::readBytes(work.path() + "/miljö.txt"), "ingen\n");
 }
 
 // A run that cannot do its work says so on standard error and by its status, without a display
