@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace platform {
@@ -148,15 +149,31 @@ int copyHoles(int in, int out, qint64 size, const std::function<bool()>& cancell
     return 0;
 }
 
+// A disk driven by a program of its own (FUSE) may take a write past the end of a file without
+// zeroing what it skips, or refuse it: a file with holes is written out whole there.
+bool keepsHoles(int out) {
+    constexpr long kFuse = 0x65735546;
+    struct statfs fs {};
+    return ::fstatfs(out, &fs) == 0 && long(fs.f_type) != kFuse;
+}
+
+// A disk that cannot keep a hole refuses to write past the end of a file or to lengthen it.
+bool holeRefused(int err) {
+    return err == EPERM || err == EACCES || err == EOPNOTSUPP || err == EINVAL;
+}
+
 // Copies `in` to `out` with copy_file_range (reflinks or in-kernel copies where the
 // file system can), falling back to read/write where it cannot. `holes`: the source takes less
 // room than its size, and its holes are kept. Returns 0 or an errno.
 int copyData(int in, int out, qint64 size, bool holes, const std::function<bool()>& cancelled,
              const std::function<void(qint64)>& progress, bool& wasCancelled, qint64& done) {
     done = 0;
-    if (holes && size > 0) {
-        if (const int e = copyHoles(in, out, size, cancelled, progress, wasCancelled, done); e >= 0)
+    if (holes && size > 0 && keepsHoles(out)) {
+        const int e = copyHoles(in, out, size, cancelled, progress, wasCancelled, done);
+        // Where a hole was refused, what was written goes and the file is written out whole.
+        if (e >= 0 && !(holeRefused(e) && ::ftruncate(out, 0) == 0))
             return e;
+        done = 0;
     }
     // No more than the size read at the start: a file that keeps growing (a log being written)
     // must not keep the copy going; the caller notices the change.

@@ -4,6 +4,7 @@
 #include "platform/held_folder.h"
 #include "platform/paths.h"
 #include "support/fixture.h"
+#include "support/fuse_disk.h"
 
 #include <QDir>
 #include <QFile>
@@ -331,6 +332,34 @@ TEST_F(FilesTest, ASparseFileStaysSparse) {
         ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
         while (!a.atEnd())
             ASSERT_EQ(a.read(4 << 20), b.read(4 << 20));
+    }
+}
+
+// A FAT disk driven through FUSE refuses to write past a file's end, or may take it without zeroing
+// what it skips: a file with holes is written out whole there, reading the same as its original.
+// (The control: on a disk that keeps holes, the test above.)
+TEST_F(FilesTest, ASparseFileIsWrittenOutWholeOnADiskThatCannotKeepHoles) {
+    TAMREL_FUSE_DISK(disk, Fat, dir_.path(), p("fat"));
+    constexpr qint64 kSize = 4ll << 20;
+    const struct {
+        const char* name;
+        std::vector<qint64> dataAt;
+    } rows[] = {{"MITTEN.IMG", {2ll << 20}}, {"ANDARNA.IMG", {0, kSize - 8}}, {"TOM.IMG", {}}};
+    testutil::makeDir(p("src"));
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        const QString src = p(QStringLiteral("src/") + r.name);
+        const QString dst = p(QStringLiteral("fat/") + r.name);
+        const int fd = ::open(QFile::encodeName(src).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        for (const qint64 at : r.dataAt)
+            ASSERT_EQ(::pwrite(fd, "tamrel!!", 8, at), 8);
+        ASSERT_EQ(::ftruncate(fd, kSize), 0);
+        ::close(fd);
+        EXPECT_EQ(errorOf([&] { copyKeepTime(src, dst); }), -1);
+        ASSERT_TRUE(disk.remount());
+        EXPECT_EQ(QFileInfo(dst).size(), kSize);
+        EXPECT_EQ(testutil::readBytes(dst), testutil::readBytes(src));
     }
 }
 

@@ -53,10 +53,19 @@ class FuseDisk {
                 return;
             loop_ = device = out.trimmed();
         }
-        if (!run(find(mounter), exfat ? QStringList{device, at}
-                                      : QStringList{QStringLiteral("-o"), QStringLiteral("rw+"), device, at}))
-            return;
-        mounted_ = true;
+        mounter_ = find(mounter);
+        mountArgs_ = exfat ? QStringList{device, at}
+                           : QStringList{QStringLiteral("-o"), QStringLiteral("rw+"), device, at};
+        mounted_ = run(mounter_, mountArgs_);
+    }
+    // Unmounted and mounted again: what the disk really holds, not what the driver remembers (an
+    // exFAT driver shows a file under a folder's old spelling until then). False where it failed
+    // (a folder on it still open).
+    bool remount() {
+        if (!mounted_ || ::umount2(QFile::encodeName(at_).constData(), 0) != 0)
+            return false;
+        mounted_ = run(mounter_, mountArgs_);
+        return mounted_;
     }
     ~FuseDisk() {
         if (mounted_)
@@ -87,7 +96,8 @@ class FuseDisk {
             *out = QString::fromLocal8Bit(p.readAllStandardOutput());
         return true;
     }
-    QString at_, loop_, reason_;
+    QString at_, loop_, reason_, mounter_;
+    QStringList mountArgs_;
     bool mounted_ = false;
 };
 
