@@ -28,11 +28,29 @@ bool CopyTimes::isRecord(const QString& folder, const QString& name, const QStri
 }
 
 CopyTimes::CopyTimes(const QString& programFolder) {
-    records_.push_back(Record{QString(), platform::joinPath(programFolder, fileName()), {}, {}});
+    records_.push_back(
+        Record{QString(), platform::joinPath(programFolder, fileName()), {}, {}, false, false, std::nullopt});
+}
+
+const CopyTimes::Entry* CopyTimes::Record::folded(const QString& key) const {
+    if (!folds || entries.isEmpty())
+        return nullptr;
+    if (!foldedKeys) {
+        foldedKeys.emplace();
+        foldedKeys->reserve(entries.size());
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            foldedKeys->insert(it.key().toCaseFolded(), it.key());
+    }
+    const auto k = foldedKeys->constFind(key.toCaseFolded());
+    if (k == foldedKeys->cend())
+        return nullptr;
+    const auto it = entries.constFind(*k);
+    return it == entries.cend() ? nullptr : &*it;
 }
 
 void CopyTimes::Record::load(bool mayCompact) {
     entries.clear();
+    foldedKeys.reset();
     // Below a backup folder nothing is read or written through a link.
     if (!root.isEmpty() && platform::fileInfo(file).isLink)
         return;
@@ -86,6 +104,15 @@ void CopyTimes::Record::write(const QHash<QString, Entry>& whole) const {
 }
 
 void CopyTimes::Record::note(const QString& key, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept) {
+    // The folded keys follow: a key of another spelling of this path goes with the one replaced.
+    if (foldedKeys) {
+        const QString f = key.toCaseFolded();
+        const QString was = foldedKeys->take(f);
+        if (!was.isEmpty() && was != key && entries.remove(was))
+            pending << lineOf(was, size, sourceTime, sourceTime);
+        if (!kept)
+            foldedKeys->insert(f, key);
+    }
     if (kept) {
         if (!entries.isEmpty() && entries.remove(key))
             pending << lineOf(key, size, sourceTime, sourceTime);
@@ -112,7 +139,8 @@ void CopyTimes::keepBelow(const QString& folder) {
     for (const Record& r : records_)
         if (r.root == root)
             return;
-    records_.push_back(Record{root, root + recordName(), {}, {}});
+    records_.push_back(Record{root, root + recordName(), {}, {}, false, false, std::nullopt});
+    records_.back().folds = platform::foldsCase(root, false);
     if (loaded_)
         records_.back().load(mayCompact_);
 }
@@ -163,6 +191,8 @@ const CopyTimes::Entry* CopyTimes::entryOf(const QString& path) const {
     auto it = r.entries.constFind(key);
     if (it != r.entries.cend())
         return &*it;
+    if (const Entry* e = r.folded(key))
+        return e;
     // Recorded by a program that kept its record in the program folder only.
     if (&r == &records_.front())
         return nullptr;

@@ -74,6 +74,12 @@ class CopyTimes {
         QHash<QString, Entry> entries;
         QStringList pending;
         bool unread = false; // there, but could not be read: never written over
+        // On a disk that takes a name in any letter case for one file, a path is found under any
+        // spelling (a folder renamed in case only): the keys by their folded text, made when first
+        // asked for.
+        bool folds = false;
+        mutable std::optional<QHash<QString, QString>> foldedKeys;
+        const Entry* folded(const QString& key) const;
         void load(bool mayCompact);
         void write(const QHash<QString, Entry>& whole) const;
         static void apply(QHash<QString, Entry>& entries, const QStringList& lines);

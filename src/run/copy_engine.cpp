@@ -526,6 +526,8 @@ void BackupEngine::file_copy(int index, FolderRead& read) {
     if (!progress_.cancelled())
         stopCopies_->store(false);
     const FolderPair pair = List3[index].withPaths();
+    if (leftOutAsTwin(pair))
+        return;
     const bool simulated = progress_.simulated();
     const bool hideFiltered = settings().chkdöljfilterilogg;
     const QString job = QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';

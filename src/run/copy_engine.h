@@ -369,6 +369,10 @@ class BackupEngine {
     int folderFiles_ = 0;
     // Version names per version folder, kept for one copy call so a folder is listed once.
     QString versionFolderCached_;
+    // The version folder of a source folder spelled as its disk spells the folders there, for
+    // the source folder asked for last.
+    QString versionFolderFor(const QString& source, bool simulated);
+    QString spelledFor_, spelled_;
     std::set<QString> versionNames_;
     bool versionCacheValid_ = false;
     // Whether the current job's version folder is recorded as the job's, where old versions may
@@ -419,6 +423,13 @@ class BackupEngine {
     // then needs the folder's names. Asked of the backup folder once per job.
     std::optional<bool> rootFoldsCase_;
     bool foldsCase(const QString& targetFolder);
+    // On such a disk, the job's folders whose paths differ only in letter case (twins) are one
+    // folder: the one whose spelling the disk holds is copied, each other twin is left out with all
+    // below it, by its source path, with the name the first has there. Found once per job.
+    std::optional<QHash<QString, QString>> twinFolders_;
+    void findTwinFolders();
+    // The folder is a twin left out, or lies in one; the twin itself is said and counted.
+    bool leftOutAsTwin(const FolderPair& pair);
     std::unique_ptr<FolderReadAhead> readAhead_;
     // A drive or bind mount met below the backup folder, named once per run.
     void otherMountFound(const QString& text);

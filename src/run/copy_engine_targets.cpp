@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 
+#include <QFile>
 #include <algorithm>
 
 bool isLeftoverCopyName(const QString& name) {
@@ -49,6 +50,107 @@ bool BackupEngine::foldsCase(const QString& targetFolder) {
         rootFoldsCase_ = tree.open(root, folder) == platform::OwnTree::Step::Ok && tree.foldsCase(folder);
     }
     return *rootFoldsCase_;
+}
+
+namespace {
+// The twin whose copy the backup folder `target` (its name there `onDisk`) holds: the one spelled
+// as the disk spells it, else the one most of whose files are there by name and size (a folder
+// renamed in letter case beside a new twin), else the first listed.
+size_t firstTwin(const std::vector<FolderPair>& twins, const QString& target, const QString& onDisk) {
+    size_t best = 0;
+    for (size_t i = 0; i < twins.size(); ++i)
+        if (platform::lastPiece(platform::withoutTrailingSeparator(twins[i].source())) == onDisk)
+            return i;
+    const platform::FolderLookup there(target);
+    qsizetype bestScore = 0;
+    for (size_t i = 0; i < twins.size(); ++i) {
+        const QString source = twins[i].source();
+        qsizetype score = 0;
+        try {
+            for (const QString& name : platform::listFileNames(source)) {
+                platform::FileEntry t;
+                score += there.find(name, t) && platform::fileInfo(source + name).size == t.size ? 1 : 0;
+            }
+        } catch (const platform::RunError&) {
+        }
+        if (score > bestScore) {
+            bestScore = score;
+            best = i;
+        }
+    }
+    return best;
+}
+} // namespace
+
+void BackupEngine::findTwinFolders() {
+    twinFolders_.emplace();
+    if (List3.empty() || !foldsCase(program().job().txtbackupmapp))
+        return;
+    QHash<QString, std::vector<size_t>> byFolded;
+    for (size_t k = 0; k < List3.size(); ++k)
+        if (!List3[k].filtered)
+            byFolded[platform::withoutTrailingSeparator(List3[k].source()).toCaseFolded()].push_back(k);
+    std::vector<std::pair<QString, std::vector<size_t>>> groups;
+    for (auto it = byFolded.begin(); it != byFolded.end(); ++it)
+        if (it->size() > 1)
+            groups.emplace_back(it.key(), std::move(*it));
+    // The shallowest first: a twin below a twin left out goes with it.
+    std::sort(groups.begin(), groups.end(),
+              [](const auto& a, const auto& b) { return a.first.count('/') < b.first.count('/'); });
+    for (const auto& [folded, members] : groups) {
+        std::vector<FolderPair> twins;
+        for (size_t k : members) {
+            FolderPair pair = List3[k].withPaths();
+            const QString source = platform::withoutTrailingSeparator(pair.source());
+            if (std::none_of(twinFolders_->keyBegin(), twinFolders_->keyEnd(),
+                             [&](const QString& out) { return platform::isSameOrBelow(source, out); }))
+                twins.push_back(std::move(pair));
+        }
+        if (twins.size() < 2)
+            continue;
+        const QString target = platform::withoutTrailingSeparator(twins.front().target());
+        const QString name = platform::lastPiece(target);
+        const platform::FolderLookup parent(platform::parentPath(target));
+        bool isFolder = false;
+        QString onDisk = parent.presenceOf(QFile::encodeName(name), isFolder) == platform::Presence::Present
+                             ? name
+                             : parent.otherSpelling(name);
+        const size_t first = firstTwin(twins, target, onDisk);
+        if (onDisk.isEmpty())
+            onDisk = platform::lastPiece(platform::withoutTrailingSeparator(twins[first].source()));
+        for (size_t i = 0; i < twins.size(); ++i)
+            if (i != first)
+                twinFolders_->insert(platform::withoutTrailingSeparator(twins[i].source()), onDisk);
+    }
+}
+
+bool BackupEngine::leftOutAsTwin(const FolderPair& pair) {
+    if (!twinFolders_)
+        findTwinFolders();
+    if (twinFolders_->isEmpty())
+        return false;
+    const QString source = platform::withoutTrailingSeparator(pair.source());
+    const auto twin = twinFolders_->constFind(source);
+    if (twin == twinFolders_->cend())
+        return std::any_of(twinFolders_->keyBegin(), twinFolders_->keyEnd(),
+                           [&](const QString& out) { return platform::isSameOrBelow(source, out); });
+    // Like two files alike but for letter case: the one there stays, this one is not copied.
+    ++misslyckade_totalt;
+    countError();
+    const QString taken =
+        platform::joinPath(platform::parentPath(platform::withoutTrailingSeparator(pair.target())), *twin);
+    logLine(QStringLiteral("log_err.txt"), QString());
+    logLine(QStringLiteral("log_err.txt"),
+            QStringLiteral("FEL: backupdisken skiljer inte på stora och små bokstäver: mappen ") +
+                platform::lastPiece(source) + QStringLiteral(" kopierades inte, eftersom mappen ") + *twin +
+                QStringLiteral(" har samma namn där. (Jobb: ") + progress_.jobName() + ')');
+    logLine(QStringLiteral("log_err.txt"), QStringLiteral("Från: ") + source);
+    logLine(QStringLiteral("log_err.txt"), QStringLiteral("Till: ") + taken);
+    progress_.windowLog(QStringLiteral(" FEL: samma namn på backupdisken som ") + taken +
+                        QStringLiteral(": ") + source);
+    systemLog(QStringLiteral("FEL! Samma namn på backupdisken som ") + taken + QStringLiteral(": ") + source,
+              true);
+    return true;
 }
 
 bool BackupEngine::writableTarget() {

@@ -211,6 +211,7 @@ void Mirror::Pass::listFolders() {
         view.setWorking(true);
         try {
             folds = tree.foldsCase(start, !simulate);
+            findTwins();
             folders = m.scan(tree, std::move(start), kept, planning);
             opened = true;
         } catch (const platform::RunError&) {

@@ -7,6 +7,7 @@
 #include "run/mirror.h"
 #include "run/own_folders.h"
 
+#include <QHash>
 #include <optional>
 
 // One pass over a target root: the folders it found there, the ones held open on the way down to
@@ -94,6 +95,15 @@ struct Mirror::Pass {
     // Where the source folder `source` is absent on a disk that ignores letter case: the one named
     // so but for letter case, when there is one.
     QString otherCase(const QString& source, platform::Presence& there) const;
+    // On a disk that ignores letter case, the job's folders whose paths differ only in letter case
+    // (twins) are one folder there, which holds what either holds: by their folded paths, kept only
+    // where the job has twins.
+    QHash<QString, QStringList> twins;
+    void findTwins();
+    // The job's folders whose path equals `source`'s but for letter case, other than it.
+    QStringList twinsOf(const QString& source) const;
+    // A twin of the source folder `source` holds the file `name` (or another spelling of it).
+    bool twinHolds(const QString& source, const QString& name) const;
     bool heldAt(int j, const QString& source);
     bool heldAbove(int i);
 

@@ -8,16 +8,19 @@ using platform::OwnTree;
 using platform::Presence;
 
 QString Mirror::Pass::sameButForCase(const QString& source) const {
-    // A backup entry whose name equals a source entry's but for letter case is that entry's copy (a
-    // folder renamed from Bilder to bilder), never a leftover.
+    // A backup folder whose name equals a source folder's but for letter case is that folder's copy
+    // (a folder renamed from Bilder to bilder), never a leftover. A file of that name is the file
+    // it is: the folder's copies are no copies of it.
     QString at = platform::withoutTrailingSeparator(top);
     for (const QString& piece : source.mid(top.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         QString next = platform::joinPath(at, piece);
-        if (platform::presenceNoFollow(next) != Presence::Present) {
+        if (!platform::folderExists(next)) {
             const QString other = platform::FolderLookup(at).otherSpelling(piece);
             if (other.isEmpty())
                 return QString();
             next = platform::joinPath(at, other);
+            if (!platform::folderExists(next))
+                return QString();
         }
         at = next;
     }
@@ -30,8 +33,54 @@ QString Mirror::Pass::sourceOf(const QString& targetFolder, Presence& there) con
     return otherCase(source, there);
 }
 
+void Mirror::Pass::findTwins() {
+    twins.clear();
+    if (!folds)
+        return;
+    bool any = false;
+    for (const QString& f : job.folders) {
+        const QString folder = platform::withoutTrailingSeparator(f);
+        QStringList& same = twins[folder.toCaseFolded()];
+        if (!same.contains(folder))
+            same << folder;
+        any = any || same.size() > 1;
+    }
+    if (!any)
+        twins.clear();
+}
+
+QStringList Mirror::Pass::twinsOf(const QString& source) const {
+    if (twins.isEmpty())
+        return {};
+    const QString folder = platform::withoutTrailingSeparator(source);
+    QStringList out = twins.value(folder.toCaseFolded());
+    out.removeAll(folder);
+    return out;
+}
+
+bool Mirror::Pass::twinHolds(const QString& source, const QString& name) const {
+    for (const QString& twin : twinsOf(source)) {
+        const platform::FolderLookup names(twin);
+        const QString other = names.otherSpelling(name);
+        for (const QString& n : {name, other}) {
+            const QString path = platform::joinPath(twin, n);
+            if (!n.isEmpty() && platform::presenceNoFollow(path) == Presence::Present &&
+                !platform::folderExists(path))
+                return true;
+        }
+    }
+    return false;
+}
+
 QString Mirror::Pass::otherCase(const QString& source, Presence& there) const {
     if (there == Presence::Absent && folds) {
+        // A twin's folder is this one on the backup disk.
+        for (const QString& twin : twinsOf(source)) {
+            if (platform::folderExists(twin)) {
+                there = Presence::Present;
+                return platform::withTrailingSeparator(twin);
+            }
+        }
         const QString same = sameButForCase(source);
         if (!same.isEmpty()) {
             there = Presence::Present;
@@ -102,6 +151,8 @@ bool Mirror::Pass::sourceLacks(int i, const QString& source, const OwnTree::Entr
             readNames(source);
         const QString other = src.names->otherSpelling(f.name);
         if (!other.isEmpty() && !platform::folderExists(platform::withTrailingSeparator(source) + other))
+            sf = Presence::Present;
+        else if (twinHolds(source, f.name))
             sf = Presence::Present;
     }
     return sf == Presence::Absent;

@@ -244,6 +244,7 @@ void BackupEngine::skapamappar() {
 
     List3.clear();
     rootFoldsCase_.reset(); // each job has its own backup folder
+    twinFolders_.reset();
     platform::forgetCaseFolding();
     backupFolders_.reset(backup);
     targetFolder_.reset();

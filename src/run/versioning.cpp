@@ -12,7 +12,9 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
+#include <algorithm>
 #include <optional>
 
 using platform::RunError;
@@ -199,6 +201,25 @@ int versionNumberOf(const QString& candidate, const NameParts& p) {
 }
 } // namespace
 
+namespace {
+// The number a new version of `stamp` takes: one past the highest there, so that the numbers of one
+// stamp keep the order its versions were made in, also after pruning freed a lower one; past the
+// last number, the first one free.
+int nextVersionNumber(const std::set<QString>& names, const QString& fileName, const QString& stamp) {
+    const NameParts p = versionParts(fileName);
+    const QString head = p.base + '[' + stamp;
+    int highest = 0;
+    for (auto it = names.lower_bound(head); it != names.end() && it->startsWith(head); ++it)
+        highest = std::max(highest, versionNumberOf(*it, p));
+    if (highest < kMostVersionsOfOneStamp)
+        return highest + 1;
+    int n = 1;
+    while (n < kMostVersionsOfOneStamp && names.count(versionCopyName(fileName, stamp, n)))
+        ++n;
+    return n;
+}
+} // namespace
+
 bool isVersionOf(const QString& candidate, const QString& fileName) {
     return versionNumberOf(candidate, versionParts(fileName)) > 0;
 }
@@ -231,6 +252,39 @@ int versionsToKeep(const QString& maxText) {
     const long long v = t.left(qMin<qsizetype>(i, 9)).toLongLong(&ok);
     // Keeping none would delete the copy just made.
     return ok && v >= 1 ? int(v) : 1;
+}
+
+QString BackupEngine::versionFolderFor(const QString& source, bool simulated) {
+    const CurrentJobRecord& m = program().job();
+    const QString folder = versionFolderPath(m.txtversionmapp, source);
+    if (spelledFor_ == folder)
+        return spelled_;
+    spelledFor_ = folder;
+    spelled_ = folder;
+    // On a disk that takes a name in any letter case for one folder, a source folder renamed in
+    // case only keeps its versions in the folder that holds them, by the spelling the disk lists.
+    const QString root = withoutEmptyPieces(platform::withoutTrailingSeparator(m.txtversionmapp));
+    if (!folder.startsWith(root + '/') || !platform::foldsCase(root, !simulated))
+        return spelled_;
+    QString at = root;
+    const QStringList pieces = folder.mid(root.size()).split('/', Qt::SkipEmptyParts);
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        QString piece = pieces[i];
+        const platform::FolderLookup names(at);
+        bool isFolder = false;
+        if (names.presenceOf(QFile::encodeName(piece), isFolder) != platform::Presence::Present) {
+            const QString other = names.otherSpelling(piece);
+            if (other.isEmpty() || !platform::folderExists(platform::joinPath(at, other))) {
+                // Not there yet: the rest is made as the source spells it.
+                at = platform::joinPath(at, pieces.mid(i).join('/'));
+                break;
+            }
+            piece = other;
+        }
+        at = platform::joinPath(at, piece);
+    }
+    spelled_ = platform::withTrailingSeparator(at);
+    return spelled_;
 }
 
 void BackupEngine::loadVersionNames(const QString& folder, bool simulated) {
@@ -325,7 +379,7 @@ bool BackupEngine::keepVersion(const QString& targetPath, const QString& source)
         const QString setting = platform::withoutTrailingSeparator(m.txtversionmapp);
         if (!setting.startsWith('/') || setting == QLatin1String("/"))
             platform::throwError(76);
-        folder = versionFolderPath(m.txtversionmapp, source);
+        folder = versionFolderFor(source, simulated);
         // A version folder inside the backup folder is the backup's: never written through a link.
         if (!simulated)
             backupFolders().make(folder);
@@ -337,9 +391,7 @@ bool BackupEngine::keepVersion(const QString& targetPath, const QString& source)
         // gets the next number: no version ever takes another's place.
         int number = 1;
         const auto nextFree = [&] {
-            while (versionNames_.count(versionCopyName(fileName, stamp, number)) &&
-                   number < kMostVersionsOfOneStamp)
-                ++number;
+            number = nextVersionNumber(versionNames_, fileName, stamp);
             copyName = versionCopyName(fileName, stamp, number);
         };
         nextFree();

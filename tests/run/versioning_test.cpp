@@ -286,6 +286,16 @@ TEST_F(VersioningTest, AVersionIsNeverLostToAnotherVersion) {
           {"rapport.doc", "v2", at(3600)},
           {"rapport.doc", "gammal", at(-86400)}},
          {{"rapport[2024-04-30 14;03;27].doc", "gammal"}, {"rapport[2024-05-01 15;03;27].doc", "v2"}}},
+        // The number pruning freed is not taken again: the newer version of a stamp outlives the
+        // older one when a later stamp comes.
+        {"a number freed by pruning",
+         "2",
+         {{"rapport.doc", "v1", at()},
+          {"rapport.doc", "v2", at()},
+          {"rapport.doc", "v3", at()},
+          {"rapport.doc", "v4", at()},
+          {"rapport.doc", "v5", at(3600)}},
+         {{"rapport[2024-05-01 14;03;27 (4)].doc", "v4"}, {"rapport[2024-05-01 15;03;27].doc", "v5"}}},
         {"two long names alike but for their ends",
          "1",
          {{longA, "a1", at()}, {longB, "b1", at()}, {longA, "a2", at(60)}},
