@@ -102,6 +102,9 @@ void RunDriver::reset(const RunPlan& plan) {
     timesLine_.clear();
     copiedLine_.clear();
     driveMissingHandled_ = false;
+    jobRefusals_.clear();
+    refusedRuns_.clear();
+    jobsTaken_ = 0;
 }
 
 // ---- helpers --------------------------------------------------------------------------------------
@@ -383,11 +386,18 @@ void RunDriver::earlyEnd(bool noneWritable) {
     facts.notRun = noneWritable;
     const QString savedLog = logged ? view_.saveRunLog(startStamp_, facts) : QString();
     if (plan().kind == RunKind::Scheduled) {
+        // The jobs the rule book refused are named with their reasons, as log.txt names them.
+        QStringList reasons;
+        if (refused)
+            for (const QString& line : std::as_const(e_.listsaknadenhet))
+                if (line.startsWith(QLatin1String("FEL: Jobbet ''")))
+                    reasons << line.mid(5);
+        reasons += e_.unwritableJobs;
         mainWindow().addSchedulerLogEntry(
             startDate_ + QLatin1Char(' ') + startTime_ +
-                (why.isEmpty()
+                (reasons.isEmpty()
                      ? QStringLiteral(" Backup kunde inte utföras. Kontrollera loggen.")
-                     : QStringLiteral(" Backup kunde inte utföras: ") + unwritableText(QStringLiteral(" "))),
+                     : QStringLiteral(" Backup kunde inte utföras: ") + reasons.join(QLatin1Char(' '))),
             savedLog);
         if (e_.imgerr) {
             runstatus::setTray(runstatus::Tray::Error);
@@ -472,7 +482,11 @@ bool RunDriver::jobPass() {
             lastJob_ = jobName;
             view_.showLastJob(lastJob_);
             appendLog({QString(), jobName.toUpper()});
+            ++jobsTaken_;
+            jobRefusals_.clear();
             if (!backupFolderStillApproved(i)) {
+                refusedRuns_ << QStringLiteral("Jobbet ''") + jobName + QStringLiteral("'' kördes inte: ") +
+                                    jobRefusals_.value(0);
                 jobEnd(i, jobName);
                 continue;
             }
@@ -481,6 +495,11 @@ bool RunDriver::jobPass() {
             checkBackupRecords();
             skapamappar();
             writeNewRecords();
+            // Nothing of it is backed up: neither its last run nor the run's log says it was.
+            const QString refusal = jobRefusal();
+            if (!refusal.isEmpty())
+                refusedRuns_ << QStringLiteral("Jobbet ''") + jobName + QStringLiteral("'' kördes inte: ") +
+                                    refusal;
             view_.showJobFolderMarks();
             view_.closeProgramsBefore();
             const QDateTime jobStart = program().clock.now();
@@ -507,8 +526,9 @@ bool RunDriver::jobPass() {
                                     e);
                 }
             }
-            // A simulation is no backup: the old-backup warning still counts from the last real one.
-            if (!plan().simulate)
+            // A simulation is no backup, nor a job refused: the old-backup warning still counts
+            // from the last real one.
+            if (!plan().simulate && refusal.isEmpty())
                 writeLastRun(jobStart);
             jobEnd(i, jobName);
         }
@@ -602,6 +622,7 @@ bool RunDriver::backupFolderStillApproved(int row) {
             "Backupmappen är inte längre samma mapp som när körningen startade, och jobbet kördes inte: ") +
         platform::withoutTrailingSeparator(job_.txtbackupmapp);
     sayError(text);
+    jobRefusals_ << text;
     return false;
 }
 

@@ -110,6 +110,11 @@ class RunDriver {
     QStringList summaryRows(const QString& errors) const;
     void addMirrorRows(QStringList& s) const;
     void markLogStopped();
+    void markLogNotRun();
+    // The current job's refusal when none of its main folders was backed up for one, else empty.
+    QString jobRefusal() const;
+    // Every job the pass took was refused: the run backed nothing up.
+    bool nothingBackedUp() const;
     void report();
     void errorHandler(int number, const QString& description);
 
@@ -176,5 +181,11 @@ class RunDriver {
     SourceDisks disks_; // of the current job
     QMap<QString, QString> rememberedDisks_;
     QStringList leftOutDisks_;
+    // Of the current job: what was said of each of its folders refused (another disk, a backup
+    // not the job's, a backup folder replaced). Of the run: the jobs that backed up nothing for
+    // such a refusal ("Jobbet ''X'' kördes inte: …"), and how many jobs the per-job pass took.
+    QStringList jobRefusals_;
+    QStringList refusedRuns_;
+    int jobsTaken_ = 0;
     RunLock lock_;
 };

@@ -111,9 +111,12 @@ void RunDriver::runEnd() {
     QStringList closing{QString(), timesLine_, copiedLine_, QString(), mirror, QString()};
     closing += rows;
     appendLog(closing);
-    // A stopped run is not one that was done: its log says so from its first line on.
+    // A stopped run is not one that was done, nor one whose every job was refused: its log says
+    // so from its first line on.
     if (wasCancelled)
         markLogStopped();
+    else if (nothingBackedUp())
+        markLogNotRun();
     view_.showFile(QString());
     view_.showTargetFolder(QString());
     if (e_.antalfel > 0 || e_.imgerr)
@@ -264,6 +267,19 @@ void RunDriver::markLogStopped() {
     }
 }
 
+void RunDriver::markLogNotRun() {
+    const runlog::RunMode mode = logMode(plan());
+    try {
+        runlog::replaceHeader(program().programFolder(), runlog::headerLine(mode, startDate_, startTime_),
+                              runlog::notRunHeaderLine(mode, startDate_, startTime_));
+    } catch (const platform::RunError& e) {
+        runstatus::systemLogError(
+            QStringLiteral(
+                "FEL! Loggens första rad kunde inte ändras till att backupen inte utfördes. Felkod ") +
+            n(e.number) + QLatin1Char(' ') + e.description);
+    }
+}
+
 void RunDriver::report() {
     view_.clearFoldersLeft();
     idleState();
@@ -290,6 +306,10 @@ void RunDriver::report() {
             note = QStringLiteral("Användaren avbröt. ");
         else if (stop == RunStop::ByClosing)
             note = QStringLiteral("Programmet stängdes. ");
+        // A job refused is named with its reason, and a run that backed nothing up is none done.
+        const bool notRun = stop == RunStop::None && nothingBackedUp();
+        if (!notRun && !refusedRuns_.isEmpty())
+            note += refusedRuns_.join(QLatin1Char(' ')) + QLatin1Char(' ');
         if (errors)
             note += n(e_.antalfel) + QStringLiteral(" fel uppstod. Kontrollera loggen.");
         if (errors) {
@@ -299,12 +319,14 @@ void RunDriver::report() {
         view_.showSchedulePopup();
         mainWindow().addSchedulerLogEntry(
             startDate_ + QLatin1Char(' ') + startTime_ +
-                (stop == RunStop::None ? QStringLiteral(" Backup utförd")
-                                       : QStringLiteral(" Backup avbröts")) +
-                jobPart + platform::fileCount(e_.kopierade_totalt) + QStringLiteral(" av ") +
-                n(filesToLookAt()) +
-                (plan().simulate ? QStringLiteral(" skulle kopieras. ") : QStringLiteral(" kopierades. ")) +
-                note,
+                (notRun ? QStringLiteral(" Backup kunde inte utföras: ") + refusedRuns_.join(QLatin1Char(' '))
+                        : (stop == RunStop::None ? QStringLiteral(" Backup utförd")
+                                                 : QStringLiteral(" Backup avbröts")) +
+                              jobPart + platform::fileCount(e_.kopierade_totalt) + QStringLiteral(" av ") +
+                              n(filesToLookAt()) +
+                              (plan().simulate ? QStringLiteral(" skulle kopieras. ")
+                                               : QStringLiteral(" kopierades. ")) +
+                              note),
             savedLog);
         view_.saveLeftoverList(startStamp_);
         view_.closeAfterUnattendedRun();
@@ -343,6 +365,7 @@ QString RunDriver::saveLog() {
     facts.errors = e_.antalfel;
     facts.mirrored = plan().mirror && !plan().mirrorSimulated;
     facts.stopped = cancelled();
+    facts.notRun = !facts.stopped && nothingBackedUp();
     return view_.saveRunLog(startStamp_, facts);
 }
 

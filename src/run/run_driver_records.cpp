@@ -40,6 +40,7 @@ void RunDriver::sayError(const QString& text) {
 void RunDriver::refuseMainFolder(const QString& main, const QString& text) {
     e_.refusedMains << main;
     sayError(text);
+    jobRefusals_ << text;
 }
 
 JobFiles::Job RunDriver::currentTypedJob() const {

@@ -134,6 +134,7 @@ void RunDriver::leaveOutOtherDisks() {
                                             "kördes, och den säkerhetskopierades inte: ") +
                              folder;
         sayError(text);
+        jobRefusals_ << text;
         sayWayOut(
             QStringLiteral("Har disken bytts ut med avsikt: kör jobbet en gång för hand och svara Ja på "
                            "frågan om disken. Är det fel disk: anslut jobbets egen disk vid ") +
@@ -154,6 +155,22 @@ void RunDriver::leaveOutOtherDisks() {
 
 QMap<QString, QString> RunDriver::disksToRemember() const {
     return disks_.toRemember(rememberedDisks_, leftOutDisks_, job_.listmappar, job_.combomappar);
+}
+
+QString RunDriver::jobRefusal() const {
+    if (jobRefusals_.isEmpty())
+        return {};
+    for (const QString& main : job_.combomappar) {
+        const bool leftOut = std::any_of(leftOutDisks_.begin(), leftOutDisks_.end(),
+                                         [&](const QString& out) { return atOrBelowText(main, out); });
+        if (!leftOut && !e_.refusedMains.contains(main))
+            return {}; // this one is backed up
+    }
+    return jobRefusals_.first();
+}
+
+bool RunDriver::nothingBackedUp() const {
+    return jobsTaken_ > 0 && refusedRuns_.size() == jobsTaken_;
 }
 
 void RunDriver::sayWayOut(const QString& text) {

@@ -5,6 +5,7 @@
 #include "support/small_disk.h"
 
 #include <QLabel>
+#include <QListWidget>
 #include <QProcess>
 #include <QStandardPaths>
 #include <functional>
@@ -367,6 +368,65 @@ TEST_F(SourceDisksFlow, AVaultKeepsItsIdentityAcrossMounts) {
             EXPECT_EQ(testutil::treeFiles(target("Valv")).size(), 11) << logText().toStdString();
         else
             EXPECT_EQ(snapshot(target("Valv")), backup) << logText().toStdString();
+    }
+}
+
+// A scheduled run whose job backed nothing up (its one main folder is another disk now) is no
+// backup: its last run stays as it was (so the old-backup warning still counts), the scheduler
+// panel's row and the head of log.txt say it could not be done and name the job and the reason,
+// and log.txt says what to do. The same disk back is a backup as ever.
+TEST_F(SourceDisksFlow, ARefusedScheduledRunIsNotShownAsABackup) {
+    for (const bool sameDisk : {true, false}) {
+        SCOPED_TRACE(sameDisk ? "the same disk" : "another disk");
+        QDir(dst_).removeRecursively();
+        testutil::makeDir(dst_);
+        QFile::remove(path("Listor/Jobb.011"));
+        QFile::remove(path("Listor/Jobb.007"));
+        const QString mountAt = work("media/DISK");
+        auto disk = std::make_unique<Disk>(pool_, "fotodisk");
+        NEED_MOUNTS(disk->real() && disk->moveTo(mountAt));
+        src_ = mountAt + "/Foton";
+        for (int i = 0; i < 3; ++i)
+            testutil::writeFile(src_ + QStringLiteral("/bild%1.jpg").arg(i), "foto", old_);
+        testutil::writeJob(path("Listor"), job("Jobb"));
+        prog().clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0)));
+        ASSERT_FALSE(unattendedRun()) << logText().toStdString();
+        ASSERT_EQ(testutil::readLines(path("Listor/Jobb.007")).value(0), "2024-05-01 06:00");
+        ASSERT_TRUE(disk->moveTo(pool_ + "/borta"));
+        std::unique_ptr<Disk> other;
+        if (sameDisk) {
+            ASSERT_TRUE(disk->moveTo(mountAt));
+        } else {
+            other = std::make_unique<Disk>(pool_, "annan");
+            ASSERT_TRUE(other->moveTo(mountAt));
+            testutil::writeFile(src_ + "/bild0.jpg", "en annan", old_.addDays(-5));
+        }
+        prog().clock.setNow(QDateTime(QDate(2024, 6, 1), QTime(6, 0, 0)));
+        frmutförbackup* w = openBackupWindow("Jobb");
+        w->schema();
+        EXPECT_EQ(testutil::readLines(path("Listor/Jobb.007")).value(0),
+                  sameDisk ? "2024-06-01 06:00" : "2024-05-01 06:00");
+        QListWidget* finished = prog().form<frmmain>()->listschemalogg;
+        ASSERT_GT(finished->count(), 0);
+        const QString row = finished->item(finished->count() - 1)->text();
+        const QString line = "Mappen saknas eller är en annan disk än förra gången jobbet kördes, och den "
+                             "säkerhetskopierades inte: " +
+                             src_;
+        if (sameDisk) {
+            EXPECT_TRUE(row.startsWith("2024-06-01 06:00:00 Backup utförd av \"Jobb\". "))
+                << row.toStdString();
+            EXPECT_TRUE(log().value(1).startsWith("Schemalagd Backup utförd ")) << logText().toStdString();
+        } else {
+            EXPECT_EQ(row,
+                      "2024-06-01 06:00:00 Backup kunde inte utföras: Jobbet ''Jobb'' kördes inte: " + line);
+            EXPECT_TRUE(log().value(1).startsWith("Schemalagd Backup kunde inte utföras "))
+                << logText().toStdString();
+            EXPECT_TRUE(logText().contains("kör jobbet en gång för hand och svara Ja på frågan om disken"));
+            ASSERT_FALSE(savedLogs().isEmpty());
+            EXPECT_TRUE(savedLogs().last().contains("Kunde inte utföras"))
+                << savedLogs().last().toStdString();
+        }
+        src_ = work("Källa");
     }
 }
 

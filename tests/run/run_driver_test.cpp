@@ -483,6 +483,13 @@ TEST_F(RunDriverTest, AScheduledRunThatEndedEarlyIsShownSoAndLeavesNothingForARu
         SCOPED_TRACE(route);
         QFile::remove(dst + src + "/a.txt");
         window({"Trasig"}, false)->schema();
+        // The scheduler panel's row names the job refused and why.
+        QListWidget* finished = prog().form<frmmain>()->listschemalogg;
+        ASSERT_GT(finished->count(), 0);
+        EXPECT_TRUE(finished->item(finished->count() - 1)
+                        ->text()
+                        .contains(" Backup kunde inte utföras: Jobbet ''Trasig'' kördes inte, eftersom "))
+            << finished->item(finished->count() - 1)->text().toStdString();
         // The last-run line says what the scheduler panel's entry says.
         prog().form<frmmain>()->visa_senaste_backup();
         EXPECT_EQ(prog().form<frmmain>()->Label6->text(), "Senaste Backup: " + log().value(1));
