@@ -23,29 +23,30 @@ bool unset(const char* name) {
     return qEnvironmentVariableIsEmpty(name);
 }
 
-// Where the windows go. A command-line run started by cron, ssh or a timer has no display: it runs
-// on Qt's window-less platform, which also loads no fonts, as nothing is shown. One that names a
-// display it cannot reach (a session that has ended) falls back to the same. Returns false when
-// the program cannot start: a start without a job needs its window. `chosen` tells whether the
-// platform was set here, for the application alone.
-bool choosePlatform(bool commandLine, bool& chosen) {
-    chosen = false;
+// Where the windows go, when the user named no platform: on the display named, and where there is
+// none or it does not answer (cron, ssh, a timer, a session that has ended) on Qt's window-less
+// platform, which also loads no fonts. Returns whether the platform was chosen here.
+bool choosePlatform() {
     if (!unset("QT_QPA_PLATFORM"))
-        return true; // the user's choice
-    const bool display = !unset("DISPLAY") || !unset("WAYLAND_DISPLAY");
-    if (!commandLine) {
-        if (!display)
-            platform::writeStandardError(QStringLiteral(
-                "FEL! Tamrel Backup behöver en bildskärm för sitt fönster, men varken DISPLAY eller "
-                "WAYLAND_DISPLAY är satt. Utan bildskärm körs ett jobb med jobbets namn som argument: "
-                "tamrel-backup Jobbnamn"));
-        return display;
-    }
-    if (!display)
-        chosen = qputenv("QT_QPA_PLATFORM", "minimal");
-    else if (unset("WAYLAND_DISPLAY"))
-        chosen = qputenv("QT_QPA_PLATFORM", "xcb;minimal");
-    return true;
+        return false;
+    if (!unset("DISPLAY"))
+        return qputenv("QT_QPA_PLATFORM", "xcb;minimal");
+    if (!unset("WAYLAND_DISPLAY"))
+        return qputenv("QT_QPA_PLATFORM", "wayland;minimal");
+    return qputenv("QT_QPA_PLATFORM", "minimal");
+}
+
+// Why a start without a job, which needs its window, cannot go on.
+QString noDisplay() {
+    QStringList named;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (!unset(name))
+            named << QString::fromLatin1(name) + QLatin1Char('=') + qEnvironmentVariable(name);
+    return QStringLiteral("FEL! Tamrel Backup behöver en bildskärm för sitt fönster men ") +
+           (named.isEmpty() ? QStringLiteral("varken DISPLAY eller WAYLAND_DISPLAY är satt")
+                            : QStringLiteral("når ingen på ") + named.join(QStringLiteral(" eller "))) +
+           QStringLiteral(
+               ". Utan bildskärm körs ett jobb med jobbets namn som argument: tamrel-backup Jobbnamn");
 }
 } // namespace
 
@@ -54,14 +55,17 @@ int main(int argc, char* argv[]) {
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
-    bool platformChosen = false;
-    if (!choosePlatform(!args.isEmpty(), platformChosen))
-        return 1;
+    const bool platformChosen = choosePlatform();
 
     QApplication app(argc, argv);
-    // The programs a job starts get the environment the program was started in.
-    if (platformChosen)
+    if (platformChosen) {
+        // The programs a job starts get the environment the program was started in.
         qunsetenv("QT_QPA_PLATFORM");
+        if (args.isEmpty() && QGuiApplication::platformName() == QLatin1String("minimal")) {
+            platform::writeStandardError(noDisplay());
+            return 1;
+        }
+    }
     QApplication::setApplicationName(QStringLiteral("Tamrel Backup"));
     QApplication::setQuitOnLastWindowClosed(false);
     // The pickers and standard buttons speak Swedish like the rest of the program.

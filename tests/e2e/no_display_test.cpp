@@ -83,19 +83,27 @@ TEST_P(WithoutDisplay, AnUnknownJobIsRefusedWithStatusOne) {
     EXPECT_TRUE(programLog(dir.path()).endsWith("  Avslutar programmet.\r\n\r\n\r\n"));
 }
 
-// No display at all, and one named that no server answers (a session that has ended).
-INSTANTIATE_TEST_SUITE_P(CommandLine, WithoutDisplay,
-                         ::testing::Values(Place{"none", nullptr}, Place{"unreachable", ":63917"}),
-                         [](const auto& info) { return std::string(info.param.what); });
-
 // A start without a job shows the main window; with nothing to show it on, it says why on
 // standard error and ends with status one instead of aborting, leaving the program folder alone.
-TEST(WithoutDisplayAtAll, AStartWithoutAJobSaysItNeedsADisplay) {
+TEST_P(WithoutDisplay, AStartWithoutAJobSaysItNeedsADisplay) {
     QTemporaryDir dir;
-    const auto r = testutil::runProgramIn(dir.path(), {}, withoutDisplay(), 60000);
+    QProcessEnvironment env = withoutDisplay();
+    if (GetParam().display)
+        env.insert("DISPLAY", QString::fromLatin1(GetParam().display));
+    const auto r = testutil::runProgramIn(dir.path(), {}, env, 60000);
     EXPECT_EQ(r.exitCode, 1) << r.output.toStdString();
-    EXPECT_TRUE(r.errors.contains("behöver en bildskärm")) << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains("FEL! Tamrel Backup behöver en bildskärm för sitt fönster men "))
+        << r.errors.toStdString();
+    EXPECT_TRUE(r.errors.contains(GetParam().display
+                                      ? QString("når ingen på DISPLAY=") + GetParam().display
+                                      : QString("varken DISPLAY eller WAYLAND_DISPLAY är satt")))
+        << r.errors.toStdString();
     EXPECT_TRUE(r.errors.contains("tamrel-backup Jobbnamn")) << r.errors.toStdString();
     EXPECT_FALSE(QFile::exists(dir.path() + "/programlogg.txt"));
     EXPECT_FALSE(QDir(dir.path() + "/Listor").exists());
 }
+
+// No display at all, and one named that no server answers (a session that has ended).
+INSTANTIATE_TEST_SUITE_P(CommandLine, WithoutDisplay,
+                         ::testing::Values(Place{"none", nullptr}, Place{"unreachable", ":63917"}),
+                         [](const auto& info) { return std::string(info.param.what); });
