@@ -2,6 +2,7 @@
 #include "platform/icons.h"
 
 #include <QColor>
+#include <QIcon>
 #include <QImage>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -83,4 +84,31 @@ TEST(Icons, TheRenamePictureShowsTheDotsOfItsLetter) {
         }
         EXPECT_GE(bestRuns, 2);
     }
+}
+
+// An icon is drawn only when shown, and then shows the same picture as before at every size a
+// window asks for, greyed when disabled; a copy of it (a button keeps one) draws alike.
+TEST(Icons, AnIconDrawnWhenShownShowsThePictureAtEverySize) {
+    const QIcon icon = platform::icon(Picture::Run);
+    ASSERT_FALSE(icon.isNull());
+    EXPECT_EQ(icon.availableSizes(), (QList<QSize>{{16, 16}, {24, 24}, {32, 32}, {48, 48}}));
+    const struct {
+        QSize asked, actual;
+    } sizes[] = {{{16, 16}, {16, 16}}, {{20, 20}, {20, 20}}, {{24, 24}, {24, 24}}, {{64, 64}, {48, 48}}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(s.asked.width());
+        EXPECT_EQ(icon.actualSize(s.asked), s.actual);
+        const QImage shown = icon.pixmap(s.asked).toImage().convertToFormat(QImage::Format_ARGB32);
+        EXPECT_EQ(shown.size(), s.actual);
+        if (s.asked == s.actual && s.asked.width() % 8 == 0) {
+            const QImage drawn = platform::picture(Picture::Run, s.asked.width())
+                                     .toImage()
+                                     .convertToFormat(QImage::Format_ARGB32);
+            EXPECT_EQ(shown, drawn);
+        }
+    }
+    const QIcon copy = icon;
+    EXPECT_EQ(copy.pixmap(24).toImage(), icon.pixmap(24).toImage());
+    EXPECT_NE(icon.pixmap(QSize(24, 24), QIcon::Disabled).toImage().convertToFormat(QImage::Format_ARGB32),
+              icon.pixmap(24).toImage().convertToFormat(QImage::Format_ARGB32));
 }
