@@ -140,6 +140,32 @@ Result copyFile(const QString& source, const QString& target, const platform::Fi
     return r;
 }
 
+namespace {
+// Where the disk's copy, `other` there, has no source of its spelling (a file renamed in letter
+// case) but the source folder holds a second spelling beside `source`: the copy is that of the
+// one whose size and time it has, and the other is its twin; where it is neither's, the first
+// by name keeps it. True when `source` is the twin, which leaves the copy alone.
+bool twinOfAnother(const QString& source, const QString& target, const QString& other, const Policy& policy) {
+    const QString folder = platform::parentPath(source);
+    const QString name = platform::lastPiece(source);
+    const QString twin = platform::FolderLookup(folder).otherSpelling(name);
+    if (twin.isEmpty() || twin == other)
+        return false;
+    const platform::FileInfo theirs = platform::fileInfo(platform::joinPath(folder, twin));
+    const platform::FileInfo copy = platform::fileInfoIn(policy.targetFolder, target);
+    if (!theirs.isFile || !copy.isFile)
+        return false;
+    const qint64 standsFor =
+        policy.times ? policy.times->standsFor(target, copy.size, copy.mtime) : copy.mtime;
+    const auto holds = [&](const platform::FileInfo& f) {
+        return f.size == copy.size && platform::timeWithinGrain(standsFor, f.mtime);
+    };
+    if (holds(platform::fileInfo(source)))
+        return false;
+    return holds(theirs) || twin < name;
+}
+} // namespace
+
 void followUp(Result& r, const QString& source, const QString& target, const Policy& policy) {
     const platform::CopiedSizes& sizes = r.sizes;
     if (r.copied() && policy.times) {
@@ -177,6 +203,10 @@ void followUp(Result& r, const QString& source, const QString& target, const Pol
         // same one at every run, and this one is not copied.
         if (!other.isEmpty() &&
             platform::fileInfo(platform::joinPath(platform::parentPath(source), other)).isFile) {
+            r.takenBy = other;
+            return;
+        }
+        if (!other.isEmpty() && twinOfAnother(source, target, other, policy)) {
             r.takenBy = other;
             return;
         }

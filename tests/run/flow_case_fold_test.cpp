@@ -274,6 +274,25 @@ TEST_F(CaseFoldFlow, TwinFoldersOnAnExFatDisk) {
         EXPECT_EQ(testutil::readBytes(target("Bilder/x.jpg")), "bilder x");
     }
     {
+        SCOPED_TRACE("a twin in a third spelling of a file renamed in case");
+        useCase(4, "Jobb4");
+        testutil::writeFile(src_ + "/Readme.txt", "den enda", old_);
+        ASSERT_FALSE(run("Jobb4", true)->runHadErrors()) << logText().toStdString();
+        ASSERT_TRUE(QFile::rename(src_ + "/Readme.txt", src_ + "/README.txt"));
+        testutil::writeFile(src_ + "/readme.txt", "tvillingen", old_.addDays(1));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            frmutförbackup* w = run("Jobb4", true);
+            EXPECT_EQ(w->lblantalfel->text().toInt(), 1) << logText().toStdString();
+            EXPECT_EQ(logText().count("FEL: backupdisken skiljer inte på stora och små bokstäver: readme.txt "
+                                      "kopierades inte, eftersom Readme.txt har samma namn där."),
+                      1)
+                << logText().toStdString();
+        }
+        EXPECT_EQ(onDisk(), QStringList({"Readme.txt"}));
+        EXPECT_EQ(testutil::readBytes(target("Readme.txt")), "den enda");
+    }
+    {
         SCOPED_TRACE("the control, on a disk that tells case apart");
         src_ = work("Kalla3");
         dst_ = work("Backup3");
