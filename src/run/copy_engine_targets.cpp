@@ -84,7 +84,9 @@ size_t firstTwin(const std::vector<FolderPair>& twins, const QString& target, co
 
 void BackupEngine::findTwinFolders() {
     twinFolders_.emplace();
-    if (List3.empty() || !foldsCase(program().job().txtbackupmapp))
+    // A simulation writes nothing, not even the probe that tells a disk's way with letter case.
+    const QString backup = program().job().txtbackupmapp;
+    if (List3.empty() || !(progress_.simulated() ? platform::foldsCase(backup, false) : foldsCase(backup)))
         return;
     QHash<QString, std::vector<size_t>> byFolded;
     for (size_t k = 0; k < List3.size(); ++k)

@@ -41,6 +41,19 @@ QStringList entries(const QString& folder) {
                                   QDir::Name);
 }
 
+// A file of `size` bytes holding eight at each of `dataAt`, and holes elsewhere.
+bool writeSparse(const QString& path, const std::vector<qint64>& dataAt, qint64 size) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0)
+        return false;
+    bool ok = true;
+    for (const qint64 at : dataAt)
+        ok = ok && ::pwrite(fd, "tamrel!!", 8, at) == 8;
+    ok = ok && ::ftruncate(fd, size) == 0;
+    ::close(fd);
+    return ok;
+}
+
 class FilesTest : public ::testing::Test {
   protected:
     void TearDown() override {
@@ -315,12 +328,7 @@ TEST_F(FilesTest, ASparseFileStaysSparse) {
         SCOPED_TRACE(r.name);
         const QByteArray src = QFile::encodeName(p(QStringLiteral("src/") + r.name));
         const QByteArray dst = QFile::encodeName(p(QStringLiteral("dst/") + r.name));
-        const int fd = ::open(src.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        for (const qint64 at : r.dataAt)
-            ASSERT_EQ(::pwrite(fd, "tamrel!!", 8, at), 8);
-        ASSERT_EQ(::ftruncate(fd, kSize), 0);
-        ::close(fd);
+        ASSERT_TRUE(writeSparse(QFile::decodeName(src), r.dataAt, kSize));
         CopiedSizes sizes;
         copyKeepTime(QFile::decodeName(src), QFile::decodeName(dst), {}, {}, &sizes);
         struct stat st {};
@@ -350,12 +358,7 @@ TEST_F(FilesTest, ASparseFileIsWrittenOutWholeOnADiskThatCannotKeepHoles) {
         SCOPED_TRACE(r.name);
         const QString src = p(QStringLiteral("src/") + r.name);
         const QString dst = p(QStringLiteral("fat/") + r.name);
-        const int fd = ::open(QFile::encodeName(src).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        for (const qint64 at : r.dataAt)
-            ASSERT_EQ(::pwrite(fd, "tamrel!!", 8, at), 8);
-        ASSERT_EQ(::ftruncate(fd, kSize), 0);
-        ::close(fd);
+        ASSERT_TRUE(writeSparse(src, r.dataAt, kSize));
         EXPECT_EQ(errorOf([&] { copyKeepTime(src, dst); }), -1);
         ASSERT_TRUE(disk.remount());
         EXPECT_EQ(QFileInfo(dst).size(), kSize);
