@@ -13,6 +13,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -40,6 +41,7 @@ struct Pending {
     std::condition_variable cv;
     bool done = false;
     PlacedFolder result;
+    platform::FolderId id; // the folder's identity, links followed
     std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
 };
 
@@ -64,9 +66,11 @@ std::shared_ptr<Pending> startLookUp(const QString& path) {
     slot = p;
     auto look = [path, p](bool registered) {
         PlacedFolder f = platform::placeFolder(path);
+        const platform::FolderId id = platform::folderId(path);
         {
             const std::lock_guard l(p->m);
             p->result = std::move(f);
+            p->id = id;
             p->done = true;
         }
         p->cv.notify_all();
@@ -113,6 +117,17 @@ std::chrono::milliseconds lookUpWait() {
 
 void setLookUpWait(std::chrono::milliseconds wait) {
     waitMs = wait.count() > 0 ? wait.count() : kDefaultWait.count();
+}
+
+std::optional<platform::FolderId> answeredFolderId(const QString& path) {
+    const auto now = std::chrono::steady_clock::now();
+    const std::shared_ptr<Pending> p = startLookUp(path);
+    std::unique_lock lock(p->m);
+    // Asked before and still not answered: not waited for again.
+    const auto deadline = now - p->started > lookUpWait() ? now : now + lookUpWait();
+    if (!p->cv.wait_until(lock, deadline, [&] { return p->done; }))
+        return std::nullopt;
+    return p->id;
 }
 
 struct JobSet::Known {

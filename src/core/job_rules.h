@@ -1,10 +1,12 @@
 #pragma once
 #include "core/job_files.h"
+#include "platform/identity.h"
 
 #include <QString>
 #include <QStringList>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // The rule book of a job's folders: what may be the backup and version folders of a job, given
@@ -66,6 +68,12 @@ Problem jobProblem(const JobFiles::Job& job, Purpose purpose, const JobSet& all)
 // trailing '/' (of a backup folder that holds another job's source, only where the job's copies
 // go): a list or window that deletes trusts nothing else.
 QStringList trustedBackupFolders(const QString& programFolder);
+
+// The identity of the folder at `path` (links followed, {} where there is none), looked at as the
+// rule book looks at a folder: on a thread of its own, waited for no longer than lookUpWait(), and
+// not at all while an earlier look at it still waits. Empty when it did not answer; the rule book
+// then refuses the job whose folder it is.
+std::optional<platform::FolderId> answeredFolderId(const QString& path);
 
 // How long a folder's look-up is waited for before it counts as not answering.
 std::chrono::milliseconds lookUpWait();

@@ -111,7 +111,10 @@ void BackupEngine::provskriv_tillbackupmapp() {
         progress_.selectJob(i);
         // What the backup folder is when it is checked: the mirror later deletes only in this
         // folder, whatever its text leads to by then.
-        const platform::FolderId checked = platform::folderId(m.txtbackupmapp);
+        // Looked at as the rule book looks: a share that does not answer holds nothing up, and the
+        // rule book refuses the job.
+        const platform::FolderId checked =
+            jobrules::answeredFolderId(m.txtbackupmapp).value_or(platform::FolderId{});
         if (const QString why = runRefusal(m, all, purpose); !why.isEmpty()) {
             // Nothing of the job is touched: not even the test file is written.
             progress_.setJobSelected(i, false);

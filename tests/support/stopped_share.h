@@ -49,6 +49,7 @@ class StoppedShare {
     }
     bool mounted() const { return mounted_; }
     void stop() { ::kill(pid_t(server_.processId()), SIGSTOP); }
+    void resume() { ::kill(pid_t(server_.processId()), SIGCONT); }
 
   private:
     QString at_;
