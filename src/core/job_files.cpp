@@ -8,6 +8,7 @@
 #include "platform/vb.h"
 
 #include <QUuid>
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -82,14 +83,17 @@ bool JobFiles::Schedule::day(int i) const {
 }
 
 QStringList JobFiles::lines(int n, const QStringList& known) const {
-    QStringList l = platform::readLines(path(n), known);
+    return withinLongest(platform::readLines(path(n), known));
+}
+
+QStringList JobFiles::withinLongest(QStringList lines) {
     // No path, list or filter the program writes comes near this; a longer line is a damaged
     // file, and showing it would hold the windows up.
-    for (const QString& line : std::as_const(l))
+    for (const QString& line : std::as_const(lines))
         if (line.size() > kLongestLine)
             throw platform::RunError{
                 75, QStringLiteral("En rad i filen är längre än %1 tecken").arg(kLongestLine)};
-    return l;
+    return lines;
 }
 
 void JobFiles::write(int n, const QStringList& l) const {
@@ -289,6 +293,68 @@ JobFiles::Job JobFiles::readJob(const QStringList& knownFolders) const {
     const QStringList folders = readFolders(nullptr, knownFolders), mains = readMainFolders();
     const QString backup = readBackupFolder();
     Job j = job(folder_, name_, folders, mains, backup, options(hasFile(4) ? lines(4) : QStringList()),
+                versioning(hasFile(9) ? lines(9) : QStringList()));
+    j.id = readId();
+    return j;
+}
+
+namespace {
+// The bytes of a folder line that lies in one of `mains` (their UTF-8 bytes) by its text: the first
+// main folder it lies at or below, with pieces below it that are neither empty, "." nor "..". A
+// line is decoded as UTF-8, or as Windows-1252 where it is not UTF-8; either way '/' and '.' are
+// the bytes they are, so below a main folder of plain ASCII its bytes tell what its text would.
+struct MainBytes {
+    QByteArray bytes;
+    bool ascii = true;
+};
+
+bool inMainFolder(QByteArrayView line, const std::vector<MainBytes>& mains) {
+    if (line.size() > JobFiles::kLongestLine)
+        return false; // decoded, and refused as a whole reading refuses it
+    if (line.size() > 1 && line.endsWith('/'))
+        line.chop(1);
+    for (const auto& [m, ascii] : mains) {
+        if (!line.startsWith(m))
+            continue;
+        QByteArrayView rest = line.sliced(m.size());
+        if (!rest.isEmpty() && !m.endsWith('/') && rest.front() != '/')
+            continue; // a longer name beside the main folder
+        if (!ascii && !line.isValidUtf8())
+            return false; // decoded and judged as text
+        while (rest.startsWith('/'))
+            rest = rest.sliced(1);
+        if (rest.isEmpty())
+            return true;
+        // Each piece: not empty, not "." and not "..".
+        qsizetype piece = 0;
+        for (qsizetype i = 0; i <= rest.size(); ++i) {
+            if (i < rest.size() && rest[i] != '/') {
+                ++piece;
+                continue;
+            }
+            if (piece == 0 || (piece <= 2 && rest[i - 1] == '.' && (piece == 1 || rest[i - 2] == '.')))
+                return false;
+            piece = 0;
+        }
+        return true;
+    }
+    return false;
+}
+} // namespace
+
+JobFiles::Job JobFiles::readOutline() const {
+    const QStringList mains = readMainFolders();
+    std::vector<MainBytes> whole;
+    for (const QString& m : mains)
+        if (const QString t = platform::withoutTrailingSeparator(m); t.startsWith(QLatin1Char('/'))) {
+            MainBytes b{t.toUtf8()};
+            b.ascii = std::all_of(b.bytes.cbegin(), b.bytes.cend(), [](char c) { return uchar(c) < 0x80; });
+            whole.push_back(std::move(b));
+        }
+    QStringList folders = withinLongest(
+        platform::readLines(path(0), [&](QByteArrayView line) { return inMainFolder(line, whole); }));
+    Job j = job(folder_, name_, withoutEmptyLines(std::move(folders), nullptr), mains, readBackupFolder(),
+                options(hasFile(4) ? lines(4) : QStringList()),
                 versioning(hasFile(9) ? lines(9) : QStringList()));
     j.id = readId();
     return j;

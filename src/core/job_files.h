@@ -135,6 +135,10 @@ class JobFiles {
     // .000, .001 and .002 (required), .004 and .009 when they are there; nothing is written.
     // `knownFolders`: folders as last read, shared where the file still lists them so.
     Job readJob(const QStringList& knownFolders = {}) const;
+    // The same, but of .000 only the folders that do not lie in a main folder by their text (the
+    // main folder's path, then pieces that are neither empty, "." nor ".."): what the rule book
+    // needs of another job, read without holding or decoding a long list.
+    Job readOutline() const;
 
     // Every file of the set, read in the order the current-job record reads them.
     struct Data {
@@ -212,6 +216,8 @@ class JobFiles {
   private:
     // Throws 53 when missing, 75 for a line over kLongestLine.
     QStringList lines(int n, const QStringList& known = {}) const;
+    // `lines`, or error 75 for a line over kLongestLine.
+    static QStringList withinLongest(QStringList lines);
     void write(int n, const QStringList& lines) const;
     QString folder_;
     QString name_;

@@ -292,7 +292,7 @@ QString sourceAt(const PlacedFolder& inside, const PlacedFolder& root, const QSt
 
 } // namespace
 
-JobSet::JobSet(const QString& programFolder, const QStringList& knownFolders)
+JobSet::JobSet(const QString& programFolder)
     : programFolder_(programFolder), lookUps_(std::make_unique<LookUps>()) {
     QStringList remote = platform::remoteMountPoints();
     std::sort(remote.begin(), remote.end(),
@@ -305,7 +305,9 @@ JobSet::JobSet(const QString& programFolder, const QStringList& knownFolders)
         try {
             for (const QString& name : JobFiles::list(folder)) {
                 try {
-                    jobs_.push_back(know(JobFiles(folder, name).readJob(knownFolders)));
+                    // Of another job only what its rules need: a small job's run does not pay
+                    // for the long lists of the big jobs beside it.
+                    jobs_.push_back(know(JobFiles(folder, name).readOutline()));
                 } catch (const platform::RunError&) {
                     // A job that cannot be read is refused by its own run; it holds no folder here.
                 }
@@ -480,8 +482,15 @@ QStringList trustedBackupFolders(const QString& programFolder) {
             out << f;
     };
     for (const auto& k : all.jobs()) {
-        if (k->backup.isEmpty() || jobProblem(k->job, Purpose::SavedList, all).refused())
+        if (k->backup.isEmpty())
             continue;
+        // Judged whole: the set holds of each job only the folders outside its main folders.
+        try {
+            if (jobProblem(JobFiles(k->job.group, k->job.name).readJob(), Purpose::SavedList, all).refused())
+                continue;
+        } catch (const platform::RunError&) {
+            continue;
+        }
         // A backup folder that holds another job's source beside this job's copies is trusted only
         // where the copies go.
         Judge judge{all.lookUps(), {bareText(k->backup)}};

@@ -37,9 +37,10 @@ struct Problem {
 // no longer than lookUpWait(): a disk that does not answer holds up only the job that uses it.
 class JobSet {
   public:
-    // `knownFolders`: a job's folders as already held (the current job's), shared where a job's
-    // file lists them so, so that a job of many folders is not held twice.
-    explicit JobSet(const QString& programFolder, const QStringList& knownFolders = {});
+    // Of each job only what the rules ask of another job: its main, backup and version folders
+    // and the folders of its list outside its main folders (JobFiles::readOutline); the job judged
+    // is handed to jobProblem whole.
+    explicit JobSet(const QString& programFolder);
     ~JobSet();
     JobSet(JobSet&&) noexcept;
     JobSet& operator=(JobSet&&) noexcept;

@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <utility>
 
 namespace platform {
@@ -111,7 +112,8 @@ QString decode(QByteArrayView bytes, bool dropBom) {
 // so far is, no list of its own is made, and a file that lists `known` as it is gives `known`.
 class LineSplitter {
   public:
-    explicit LineSplitter(const QStringList& known) : known_(known) {}
+    explicit LineSplitter(const QStringList& known, const std::function<bool(QByteArrayView)>* skip = nullptr)
+        : known_(known), skip_(skip) {}
 
     void feed(QByteArrayView bytes) {
         qsizetype start = 0;
@@ -119,10 +121,16 @@ class LineSplitter {
         if (skipLineFeed_ && n > 0 && bytes[0] == '\n')
             start = 1;
         skipLineFeed_ = false;
-        for (qsizetype i = start; i < n; ++i) {
+        // The next CR and the next LF, each looked for again only once passed: a long list is
+        // searched a machine word at a time, not a character at a time.
+        const char* const data = bytes.data();
+        auto next = [&](char c, qsizetype from) {
+            const void* at = from < n ? std::memchr(data + from, c, size_t(n - from)) : nullptr;
+            return at ? qsizetype(static_cast<const char*>(at) - data) : n;
+        };
+        qsizetype cr = next('\r', start), lf = next('\n', start);
+        for (qsizetype i; (i = std::min(cr, lf)) < n;) {
             const char c = bytes[i];
-            if (c != '\r' && c != '\n')
-                continue;
             if (pending_.isEmpty()) {
                 add(bytes.sliced(start, i - start));
             } else {
@@ -137,6 +145,10 @@ class LineSplitter {
                     skipLineFeed_ = true; // its line feed may start the next piece
             }
             start = i + 1;
+            if (cr < start)
+                cr = next('\r', start);
+            if (lf < start)
+                lf = next('\n', start);
         }
         pending_ += bytes.sliced(start);
     }
@@ -155,6 +167,10 @@ class LineSplitter {
 
   private:
     void add(QByteArrayView line) {
+        if (skip_ && (*skip_)(line)) {
+            first_ = false;
+            return;
+        }
         QString s = decodeLine(line);
         if (first_ && s.startsWith(QChar(0xFEFF)))
             s.remove(0, 1);
@@ -180,6 +196,7 @@ class LineSplitter {
     }
 
     const QStringList& known_;
+    const std::function<bool(QByteArrayView)>* skip_;
     QStringList lines_;
     QByteArray pending_;    // a line begun in one piece and not ended in it
     qsizetype next_ = 0;    // the first line of `known_` not met yet
@@ -210,14 +227,14 @@ QByteArray encodeLines(const QStringList& lines) {
     return out;
 }
 
-QStringList readLines(const QString& path, const QStringList& known) {
+namespace {
+QStringList readSplit(const QString& path, LineSplitter& split) {
     QFile f(path);
     openForRead(f);
     // In pieces: a job's folder list is read again while the run holds it, so only what differs
     // from the list held, and no whole copy of the file, is kept beside it.
     constexpr qint64 kPiece = 64 * 1024;
     QByteArray piece(kPiece, Qt::Uninitialized);
-    LineSplitter split(known);
     for (;;) {
         const qint64 got = f.read(piece.data(), kPiece);
         if (got < 0 || f.error() != QFileDevice::NoError)
@@ -227,6 +244,18 @@ QStringList readLines(const QString& path, const QStringList& known) {
         split.feed(QByteArrayView(piece.constData(), got));
     }
     return split.finish();
+}
+} // namespace
+
+QStringList readLines(const QString& path, const QStringList& known) {
+    LineSplitter split(known);
+    return readSplit(path, split);
+}
+
+QStringList readLines(const QString& path, const std::function<bool(QByteArrayView)>& skip) {
+    const QStringList none;
+    LineSplitter split(none, &skip);
+    return readSplit(path, split);
 }
 
 QString readText(const QString& path) {

@@ -2,6 +2,7 @@
 #include <QFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace platform {
 
@@ -15,6 +16,10 @@ QByteArray encodeLines(const QStringList& lines);
 // Every line of the file; an empty file gives no lines. A final line without a line end counts.
 // Lines as `known` has them, in its order, are its own strings, shared.
 QStringList readLines(const QString& path, const QStringList& known = {});
+// The lines whose bytes `skip` does not pass over (it is asked of each line's bytes, its end not
+// included), each decoded as readLines does: a long file of which few lines are wanted is read
+// without decoding or holding the rest.
+QStringList readLines(const QString& path, const std::function<bool(QByteArrayView line)>& skip);
 // The whole text, decoded, line ends kept as they are.
 QString readText(const QString& path);
 // The first `count` lines, or fewer when the file has fewer, read from the file's first `maxBytes`

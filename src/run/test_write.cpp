@@ -92,7 +92,7 @@ void BackupEngine::provskriv_tillbackupmapp() {
     approvedBackupFolders.clear();
     unwritableJobs.clear();
     // Every job of the four groups, read once for the run: each job is judged beside all of them.
-    const jobrules::JobSet all(program().programFolder(), m.listmappar);
+    const jobrules::JobSet all(program().programFolder());
     jobrules::Purpose purpose = jobrules::Purpose::RunByHand;
     switch (RunPlan::kindOf(program().run().caption())) {
     case RunKind::Scheduled:

@@ -133,6 +133,39 @@ TEST_F(JobFilesTest, ScheduleAndLastRun) {
     EXPECT_EQ(j.readLastRun()->kind, "");
 }
 
+// What the rule book reads of another job: every folder of its list that does not lie in a main
+// folder by its text. A folder reached by ".." or ".", a name that only begins like a main folder,
+// and a folder on another disk are read; the main folders' own plain folders are not.
+TEST_F(JobFilesTest, AnOutlineReadsOnlyTheFoldersOutsideTheMainFolders) {
+    const QString m = "/data/Foton";
+    testutil::JobSpec spec =
+        jobSpec("Stor",
+                {m, m + "/2024", m + "/2024/", m + "/Å är ö/ü", m + "/../Annat", m + "//dubbel",
+                 m + "/./punkt", m + "/a/..", "/data/Fotoalbum", "/data/Foton2/x", "   ", "/media/usb/Bilder",
+                 "/srv/B/c", "/srv/B", "relativ/mapp"},
+                {m, "/srv/B/"}, "/backup");
+    spec.options = {"JA", "NEJ", "1", "JA", "NEJ"};
+    spec.versioning = {"JA", "", "", "3", "/versioner"};
+    testutil::writeJob(group(), spec);
+    const JobFiles files(group(), "Stor");
+    const QString id = files.ensureId();
+    const JobFiles::Job outline = files.readOutline(), whole = files.readJob();
+    EXPECT_EQ(outline.folders, QStringList({m + "/../Annat", m + "/./punkt", m + "/a/..", "/data/Fotoalbum",
+                                            "/data/Foton2/x", "/media/usb/Bilder", "relativ/mapp"}));
+    EXPECT_EQ(whole.folders.size(), 14);
+    EXPECT_EQ(outline.mainFolders, whole.mainFolders);
+    EXPECT_EQ(outline.backupFolder, "/backup");
+    EXPECT_EQ(outline.versionFolder, "/versioner");
+    EXPECT_TRUE(outline.absolute && outline.createMainFolder && outline.rescan && outline.versioning);
+    EXPECT_EQ(outline.id, id);
+    EXPECT_EQ(outline.targetRoot(m), whole.targetRoot(m));
+    // A damaged list is refused as a whole reading refuses it.
+    files.writeFile(0, {m + "/ok", "/x/" + QString(JobFiles::kLongestLine, 'a')});
+    EXPECT_EQ(errorOf([&] { files.readOutline(); }), 75);
+    files.writeFile(0, {m + "/" + QString(JobFiles::kLongestLine, 'a')});
+    EXPECT_EQ(errorOf([&] { files.readOutline(); }), 75);
+}
+
 TEST_F(JobFilesTest, WholeSetOperationsCarryTheRightFiles) {
     testutil::writeJob(group(), jobSpec("Källa", {"/a"}, {"/a"}, "/b"));
     JobFiles src(group(), "Källa");

@@ -51,8 +51,17 @@ TEST_F(JobRules, AJobIsRefusedOnlyWhereItsMirrorCopiesOrPruningWouldReachWhatIsN
     testutil::JobSpec ownList = jobOf("J", work("data/src"), work("data/src/inner"));
     ownList.folders << work("data/src/inner");
     const QString dokumentOnUsb = usb + home + "/Dokument"; // where a relative job's copies go
+    // Another job's folder outside its main folder is a source of its own.
+    testutil::JobSpec outside = jobOf("Extra", work("b"), work("nas/kopia"));
+    outside.folders << work("b") + "/inre" << usb + "/Foton";
     const std::vector<Case> cases = {
         {"a folder of its own list", {}, ownList, Kind::BackupFolder, "källmappen " + work("data/src/inner")},
+        {"an absolute job's backup folder holding a folder outside another job's main folder",
+         {outside},
+         jobOf("Dokument", home + "/Dokument", usb, true),
+         Kind::BackupFolder,
+         "backupmappen innehåller källmappen " + usb + "/Foton för jobbet ''Extra''",
+         true},
         {"an absolute job's backup folder holding another job's originals",
          {jobOf("Foton", usb + "/Foton", bak)},
          jobOf("Dokument", home + "/Dokument", usb, true),
