@@ -38,7 +38,12 @@ void Mirror::Pass::findTwins() {
     if (!folds)
         return;
     bool any = false;
+    // Only the folders this pass's root mirrors.
+    const QString below = platform::withTrailingSeparator(top);
+    const QString topFolder = platform::withoutTrailingSeparator(top);
     for (const QString& f : job.folders) {
+        if (!f.startsWith(below) && f != topFolder)
+            continue;
         const QString folder = platform::withoutTrailingSeparator(f);
         QStringList& same = twins[folder.toCaseFolded()];
         if (!same.contains(folder))
