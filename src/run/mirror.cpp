@@ -180,7 +180,8 @@ long Mirror::Pass::keptHeldFiles() {
         OwnTree::Folder f;
         if (tree.open(path, f) == Step::Ok &&
             std::find(m.heldIds_.begin(), m.heldIds_.end(), f.id()) != m.heldIds_.end())
-            files += m.filesBelow(tree, path);
+            files +=
+                backupFiles(tree, path, [this](const platform::FolderId& id) { return m.keptFolder(id); });
     }
     return files;
 }

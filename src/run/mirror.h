@@ -147,6 +147,12 @@ class Mirror {
     // is far more often a disk swapped, emptied or not mounted than the user's wish.
     static constexpr long kBoundFiles = 10;
 
+    // The files below the folder `path` of the backup `tree` (the program's records aside), on its
+    // own mount, leaving out the folders below it that `skip` names; what cannot be read is not
+    // counted.
+    static long backupFiles(const platform::OwnTree& tree, const QString& path,
+                            const std::function<bool(const platform::FolderId&)>& skip = {});
+
     // The folder in the backup folder that receives a main folder.
     static QString targetRoot(const MirrorJob& job, const QString& mainFolder);
     // The source folder that a target folder mirrors, ending in '/'.
@@ -210,9 +216,6 @@ class Mirror {
     // Whether the plan of `pass` over `root` may be acted on: within the bound and not held before,
     // or agreed to by a person. A refusal is remembered and reported, with what the plan had to say.
     bool withinBound(const MirrorJob& job, const QString& main, const QString& root, Pass& pass);
-    // The files below the folder `path` of the backup that a pass does not walk (a disk folder not
-    // mounted, a folder left out of the run): they count for the bound all the same.
-    long filesBelow(const platform::OwnTree& tree, const QString& path) const;
 
     MirrorView* view_;
     long labelFolders_ = 0;

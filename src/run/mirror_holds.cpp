@@ -99,7 +99,8 @@ bool Mirror::holdsDeletableFile(const OwnTree& tree, const QString& root) const 
     return false;
 }
 
-long Mirror::filesBelow(const OwnTree& tree, const QString& path) const {
+long Mirror::backupFiles(const OwnTree& tree, const QString& path,
+                         const std::function<bool(const platform::FolderId&)>& skip) {
     long files = 0;
     QStringList folders{platform::withoutTrailingSeparator(path)};
     bool top = true;
@@ -107,7 +108,7 @@ long Mirror::filesBelow(const OwnTree& tree, const QString& path) const {
         OwnTree::Folder folder;
         const bool first = std::exchange(top, false);
         // Another folder of the job's own below it (the version folder) is none of its copies.
-        if (tree.open(folders.takeLast(), folder) != Step::Ok || (!first && keptFolder(folder.id())))
+        if (tree.open(folders.takeLast(), folder) != Step::Ok || (!first && skip && skip(folder.id())))
             continue;
         try {
             for (const OwnTree::Entry& e : tree.entries(folder)) {
@@ -118,7 +119,7 @@ long Mirror::filesBelow(const OwnTree& tree, const QString& path) const {
                 }
             }
         } catch (const platform::RunError&) {
-            // What cannot be read is not counted: the bound only grows with what is counted.
+            // Not counted: counting less only holds more.
         }
     }
     return files;

@@ -87,6 +87,9 @@ class RunDriver {
     void refuseMainFolder(const QString& main, const QString& text);
     // An error of the job: counted, and said in the window, the program log and log.txt.
     void sayError(const QString& text);
+    // The question of a run by hand about the disk folder `folder` of the job `jobName`, found to be
+    // another disk: what its backup holds, and what each answer does.
+    QString otherDiskQuestion(const QString& folder, const QString& jobName) const;
     // What the owner can do about a refusal just said: a line of log.txt after it.
     void sayWayOut(const QString& text);
     JobFiles::Job currentTypedJob() const;

@@ -9,6 +9,7 @@
 #include "platform/files.h"
 #include "platform/own_tree.h"
 #include "platform/paths.h"
+#include "platform/vb.h"
 #include "run/copy_engine.h"
 #include "run/mirror.h"
 #include "run/run_driver.h"
@@ -115,19 +116,9 @@ void RunDriver::leaveOutOtherDisks() {
         // By hand, the person who swapped the disk may say it is meant to be the job's now; Enter
         // keeps the backup as it is.
         if (plan().kind == RunKind::ByHand && !program().dialogs.unattended() &&
-            program().dialogs.msgBox(
-                QStringLiteral("Mappen\r\n") + folder +
-                    QStringLiteral("\r\när en annan disk än förra gången jobbet \"") + memoryName +
-                    QStringLiteral(
-                        "\" kördes.\r\n\r\n"
-                        "Ja: disken har bytts ut med avsikt och säkerhetskopieras i stället för den förra, "
-                        "till backupmappen ") +
-                    platform::withoutTrailingSeparator(job_.txtbackupmapp) +
-                    QStringLiteral(
-                        "; en spegling kan då radera det i backupen som inte finns på disken.\r\n"
-                        "Nej: mappen hoppas över i den här körningen och dess backup lämnas orörd."),
-                platform::MsgButtons::YesNo, platform::MsgIcon::Exclamation, {},
-                platform::Answer::No) == platform::Answer::Yes)
+            program().dialogs.msgBox(otherDiskQuestion(folder, memoryName), platform::MsgButtons::YesNo,
+                                     platform::MsgIcon::Exclamation, {},
+                                     platform::Answer::No) == platform::Answer::Yes)
             continue;
         leftOutDisks_ << folder;
         const QString text = QStringLiteral("Mappen saknas eller är en annan disk än förra gången jobbet "
@@ -155,6 +146,22 @@ void RunDriver::leaveOutOtherDisks() {
 
 QMap<QString, QString> RunDriver::disksToRemember() const {
     return disks_.toRemember(rememberedDisks_, leftOutDisks_, job_.listmappar, job_.combomappar);
+}
+
+QString RunDriver::otherDiskQuestion(const QString& folder, const QString& jobName) const {
+    // What is at stake: the copies its backup holds now.
+    const QString backup =
+        platform::withoutTrailingSeparator(job_.job(program().jobbgruppmapp).targetOf(folder));
+    const platform::OwnTree tree(job_.txtbackupmapp);
+    const long copies = tree.isOpen() ? Mirror::backupFiles(tree, backup) : 0;
+    return QStringLiteral("Mappen\r\n") + folder +
+           QStringLiteral("\r\när en annan disk än förra gången jobbet \"") + jobName +
+           QStringLiteral("\" kördes. Dess backup\r\n") + backup + QStringLiteral("\r\ninnehåller ") +
+           platform::fileCount(copies) +
+           QStringLiteral(
+               ".\r\n\r\nJa: disken har bytts ut med avsikt och säkerhetskopieras i stället för den förra; "
+               "en spegling kan då radera de filer i backupen som inte finns på disken.\r\n"
+               "Nej: mappen hoppas över i den här körningen och dess backup lämnas orörd.");
 }
 
 QString RunDriver::jobRefusal() const {

@@ -166,9 +166,11 @@ TEST_F(SourceDisksFlow, AnotherDiskAtASourceFolderIsLeftOutOfTheRun) {
             frmutförbackup* w = openBackupWindow("Jobb");
             w->chksync->setChecked(true);
             dialogs().expectMessage("Du har valt att spegla", platform::Answer::Ok);
-            dialogs().expectMessage("Mappen\r\n" + foton_ +
-                                        "\r\när en annan disk än förra gången jobbet \"Jobb\"",
-                                    c.accept ? platform::Answer::Yes : platform::Answer::No);
+            dialogs().expectMessage(
+                "Mappen\r\n" + foton_ +
+                    "\r\när en annan disk än förra gången jobbet \"Jobb\" kördes. Dess backup\r\n" +
+                    target("Foton") + "\r\ninnehåller 13 filer.",
+                c.accept ? platform::Answer::Yes : platform::Answer::No);
             dialogs().expectWindow("frmklarbackup");
             w->cmdkörbackup2->click();
             errors = w->runHadErrors();
