@@ -1,0 +1,67 @@
+// The built program run from the command line for a job whose backup folder is on a share that
+// stopped answering: it is refused within seconds, saying so, and SIGTERM ends it meanwhile.
+#include "support/e2e.h"
+#include "support/fixture.h"
+#include "support/stopped_share.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <csignal>
+#include <thread>
+
+namespace {
+
+TEST(OwnShare, ACommandLineRunOnAShareThatStoppedEndsWithinSeconds) {
+    QTemporaryDir dir, work;
+    const QString share = work.path() + "/share", local = work.path() + "/lokal";
+    testutil::makeDir(share);
+    testutil::StoppedShare server(work.path() + "/fat.img", share);
+    if (!server.mounted())
+        GTEST_SKIP() << "no FUSE FAT server, /dev/fuse or mount namespace here";
+    testutil::makeDir(share + "/bak");
+    testutil::writeFile(local + "/a.txt", "a");
+    testutil::writeJob(dir.path() + "/Listor", testutil::jobOver("Delad", local, share + "/bak"));
+    // A run before touched the share.
+    testutil::runProgram(dir.path(), {"Delad"});
+    ASSERT_TRUE(QFile::exists(share + "/bak" + local + "/a.txt"));
+    server.stop();
+    // Should a run wait on the share all the same, it answers again after a while, so the test ends.
+    std::atomic<bool> done{false};
+    std::thread wakeUp([&] {
+        for (int i = 0; i < 600 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!done)
+            server.resume();
+    });
+    for (const bool term : {false, true}) {
+        SCOPED_TRACE(term ? "ended by SIGTERM" : "left to run");
+        QProcess p;
+        QElapsedTimer clock;
+        clock.start();
+        testutil::startProgram(p, dir.path(), {"Delad"});
+        ASSERT_TRUE(p.waitForStarted());
+        if (term) {
+            QThread::msleep(500);
+            ::kill(pid_t(p.processId()), SIGTERM);
+        }
+        const bool ended = p.waitForFinished(20000);
+        EXPECT_TRUE(ended) << "the program waited for the share";
+        EXPECT_LT(clock.elapsed(), 20000);
+        EXPECT_EQ(p.exitCode(), 1);
+        if (!term) {
+            EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError()).contains(share + "/bak svarar inte"));
+        }
+        if (!ended) {
+            p.kill();
+            p.waitForFinished();
+        }
+    }
+    done = true;
+    wakeUp.join();
+}
+
+} // namespace
