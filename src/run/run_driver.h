@@ -114,6 +114,9 @@ class RunDriver {
     void addMirrorRows(QStringList& s) const;
     void markLogStopped();
     void markLogNotRun();
+    // The head of log.txt replaced by `header`'s line; `what` it says, should that fail.
+    void markLog(QString (*header)(const runlog::RunMode&, const QString&, const QString&),
+                 const QString& what);
     // The current job's refusal when none of its main folders was backed up for one, else empty.
     QString jobRefusal() const;
     // Every job the pass took was refused: the run backed nothing up.

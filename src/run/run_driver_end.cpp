@@ -256,27 +256,23 @@ void RunDriver::addMirrorRows(QStringList& s) const {
 }
 
 void RunDriver::markLogStopped() {
-    const runlog::RunMode mode = logMode(plan());
-    try {
-        runlog::replaceHeader(program().programFolder(), runlog::headerLine(mode, startDate_, startTime_),
-                              runlog::stoppedHeaderLine(mode, startDate_, startTime_));
-    } catch (const platform::RunError& e) {
-        runstatus::systemLogError(
-            QStringLiteral("FEL! Loggens första rad kunde inte ändras till att körningen avbröts. Felkod ") +
-            n(e.number) + QLatin1Char(' ') + e.description);
-    }
+    markLog(runlog::stoppedHeaderLine, QStringLiteral("att körningen avbröts"));
 }
 
 void RunDriver::markLogNotRun() {
+    markLog(runlog::notRunHeaderLine, QStringLiteral("att backupen inte utfördes"));
+}
+
+void RunDriver::markLog(QString (*header)(const runlog::RunMode&, const QString&, const QString&),
+                        const QString& what) {
     const runlog::RunMode mode = logMode(plan());
     try {
         runlog::replaceHeader(program().programFolder(), runlog::headerLine(mode, startDate_, startTime_),
-                              runlog::notRunHeaderLine(mode, startDate_, startTime_));
+                              header(mode, startDate_, startTime_));
     } catch (const platform::RunError& e) {
-        runstatus::systemLogError(
-            QStringLiteral(
-                "FEL! Loggens första rad kunde inte ändras till att backupen inte utfördes. Felkod ") +
-            n(e.number) + QLatin1Char(' ') + e.description);
+        runstatus::systemLogError(QStringLiteral("FEL! Loggens första rad kunde inte ändras till ") + what +
+                                  QStringLiteral(". Felkod ") + n(e.number) + QLatin1Char(' ') +
+                                  e.description);
     }
 }
 

@@ -39,12 +39,7 @@ TEST(BackupWindowOnDesktop, ComesBackFromAMinimiseAndKeepsARefusedJobUnrun) {
     testutil::ProgramOnDisplay program(dir.path(), x.display());
     const QString main = desktop::findWindow("Tamrel Backup");
     ASSERT_FALSE(main.isEmpty());
-    QString window;
-    for (int attempt = 0; attempt < 3 && window.isEmpty(); ++attempt) {
-        desktop::activate(main);
-        desktop::click(main, kToolbarX, kBackupY);
-        window = desktop::findWindow("Utför backup", 5000);
-    }
+    const QString window = desktop::openBackupWindow(main);
     ASSERT_FALSE(window.isEmpty());
     desktop::minimise(window);
     ASSERT_TRUE(waitFor([&] { return desktop::state(window) == "Iconic"; }));

@@ -12,10 +12,8 @@
 #include <functional>
 
 namespace {
-// "BACKUP..." in the toolbar; in the backup window at its first size (760 x 520), "Spegla" and
-// the run button.
-constexpr int kToolbarX = 62, kBackupY = 20 + 3 * 38, kMirrorX = 24, kMirrorY = 449, kRunX = 760 - 51,
-              kRunY = 520 - 27;
+// In the backup window at its first size (760 x 520): "Spegla" and the run button.
+constexpr int kMirrorX = 24, kMirrorY = 449, kRunX = 760 - 51, kRunY = 520 - 27;
 
 bool waitFor(const std::function<bool()>& done, int tenths = 300) {
     for (int i = 0; i < tenths && !done(); ++i)
@@ -52,12 +50,7 @@ TEST(EnterOnTheDesktop, EnterOnAQuestionBeforeAMirrorDeletesNothing) {
         testutil::ProgramOnDisplay program(dir.path(), x.display());
         const QString main = desktop::findWindow("Tamrel Backup");
         ASSERT_FALSE(main.isEmpty());
-        QString window;
-        for (int attempt = 0; attempt < 3 && window.isEmpty(); ++attempt) {
-            desktop::activate(main);
-            desktop::click(main, kToolbarX, kBackupY);
-            window = desktop::findWindow("Utför backup", 5000);
-        }
+        const QString window = desktop::openBackupWindow(main);
         ASSERT_FALSE(window.isEmpty());
         desktop::activate(window);
         desktop::click(window, kMirrorX, kMirrorY);

@@ -142,57 +142,51 @@ TEST_F(BoundFlow, AHeldMirrorStaysHeldUntilARunByHandAgrees) {
 }
 
 // The bound counts every file the target root holds, also those below a folder held for its
-// source (a disk not mounted there): 11 gone of 31 is within it, and the held folder is still named.
+// source (a disk not mounted there): 11 gone of 31 is within it. Held by the bound or not, the
+// folder so held is still named.
 TEST_F(BoundFlow, FilesOfAHeldFolderCountForTheBoundAndItsLineIsKept) {
-    QDir(src_).removeRecursively();
-    for (int i = 0; i < 16; ++i)
-        testutil::writeFile(src_ + QStringLiteral("/a/f%1.txt").arg(i), "x", old_);
-    for (int i = 0; i < 15; ++i)
-        testutil::writeFile(src_ + QStringLiteral("/disk/sub/g%1.txt").arg(i), "x", old_);
-    testutil::writeJob(path("Listor"), job("Jobb"));
-    ASSERT_FALSE(run("Jobb", false)->runHadErrors()) << logText().toStdString();
-    ASSERT_EQ(testutil::treeFiles(dst_).size(), 31);
-    // The folder empties as a disk not mounted does, and 11 of the other files go.
-    QDir(src_ + "/disk/sub").removeRecursively();
-    for (int i = 0; i < 11; ++i)
-        QFile::remove(src_ + QStringLiteral("/a/f%1.txt").arg(i));
-    testutil::writeJob(path("Listor"), job("Jobb"));
-    frmutförbackup* w = openBackupWindow("Jobb");
-    w->chksync->setChecked(true);
-    w->commandline();
-    const QString root = dst_ + src_;
-    EXPECT_EQ(testutil::treeFiles(dst_).size(), 20) << logText().toStdString();
-    EXPECT_TRUE(QFile::exists(root + "/disk/sub/g3.txt"));
-    EXPECT_FALSE(logText().contains("mer än hälften")) << logText().toStdString();
-    EXPECT_TRUE(logText().contains("FEL: Mappen saknas eller är inte ansluten (den är tom men dess backup "
-                                   "innehåller filer) och speglades inte: " +
-                                   src_ + "/disk"))
-        << logText().toStdString();
-}
-
-// Held by the bound, the plan still says what it held: the folder of a disk not mounted keeps its line.
-TEST_F(BoundFlow, ARefusedPlanStillNamesTheFoldersItHeld) {
-    QDir(src_).removeRecursively();
-    for (int i = 0; i < 14; ++i)
-        testutil::writeFile(src_ + QStringLiteral("/a/f%1.txt").arg(i), "x", old_);
-    for (int i = 0; i < 4; ++i)
-        testutil::writeFile(src_ + QStringLiteral("/disk/sub/g%1.txt").arg(i), "x", old_);
-    testutil::writeJob(path("Listor"), job("Jobb"));
-    ASSERT_FALSE(run("Jobb", false)->runHadErrors()) << logText().toStdString();
-    QDir(src_ + "/disk/sub").removeRecursively();
-    for (int i = 0; i < 12; ++i)
-        QFile::remove(src_ + QStringLiteral("/a/f%1.txt").arg(i));
-    testutil::writeJob(path("Listor"), job("Jobb"));
-    frmutförbackup* w = openBackupWindow("Jobb");
-    w->chksync->setChecked(true);
-    w->commandline();
-    EXPECT_EQ(testutil::treeFiles(dst_).size(), 18) << logText().toStdString();
-    EXPECT_TRUE(logText().contains("raderat 12 av 18 filer i dess backup, mer än hälften"))
-        << logText().toStdString();
-    EXPECT_TRUE(logText().contains("FEL: Mappen saknas eller är inte ansluten (den är tom men dess backup "
-                                   "innehåller filer) och speglades inte: " +
-                                   src_ + "/disk"))
-        << logText().toStdString();
+    struct Case {
+        const char* name;
+        int files, held, gone; // in the folder that stays, below the one that empties, gone
+        bool refused;
+    };
+    const Case cases[] = {{"within the bound with them", 16, 15, 11, false},
+                          {"beyond the bound all the same", 14, 4, 12, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(src_).removeRecursively();
+        QDir(dst_).removeRecursively();
+        testutil::makeDir(dst_);
+        QFile::remove(path("Listor/Jobb.011"));
+        for (int i = 0; i < c.files; ++i)
+            testutil::writeFile(src_ + QStringLiteral("/a/f%1.txt").arg(i), "x", old_);
+        for (int i = 0; i < c.held; ++i)
+            testutil::writeFile(src_ + QStringLiteral("/disk/sub/g%1.txt").arg(i), "x", old_);
+        testutil::writeJob(path("Listor"), job("Jobb"));
+        ASSERT_FALSE(run("Jobb", false)->runHadErrors()) << logText().toStdString();
+        // The folder empties as a disk not mounted does, and files of the other go.
+        QDir(src_ + "/disk/sub").removeRecursively();
+        for (int i = 0; i < c.gone; ++i)
+            QFile::remove(src_ + QStringLiteral("/a/f%1.txt").arg(i));
+        testutil::writeJob(path("Listor"), job("Jobb"));
+        frmutförbackup* w = openBackupWindow("Jobb");
+        w->chksync->setChecked(true);
+        w->commandline();
+        const int all = c.files + c.held;
+        EXPECT_EQ(int(testutil::treeFiles(dst_).size()), c.refused ? all : all - c.gone)
+            << logText().toStdString();
+        EXPECT_TRUE(QFile::exists(dst_ + src_ + "/disk/sub/g3.txt"));
+        EXPECT_EQ(
+            logText().contains(
+                QStringLiteral("raderat %1 av %2 filer i dess backup, mer än hälften").arg(c.gone).arg(all)),
+            c.refused)
+            << logText().toStdString();
+        EXPECT_TRUE(
+            logText().contains("FEL: Mappen saknas eller är inte ansluten (den är tom men dess backup "
+                               "innehåller filer) och speglades inte: " +
+                               src_ + "/disk"))
+            << logText().toStdString();
+    }
 }
 
 } // namespace

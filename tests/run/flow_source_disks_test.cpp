@@ -101,6 +101,21 @@ class SourceDisksFlow : public FlowTest {
         w->commandline();
         return w->runHadErrors();
     }
+    // The job's disk at `mountAt` unplugged, then plugged in again, or another disk in its place
+    // whose `folder` holds another photo of a name the job's disk has.
+    std::unique_ptr<Disk> replugged(Disk& disk, const QString& mountAt, bool sameDisk,
+                                    const QString& folder) {
+        std::unique_ptr<Disk> other;
+        EXPECT_TRUE(disk.moveTo(pool_ + "/borta"));
+        if (sameDisk) {
+            EXPECT_TRUE(disk.moveTo(mountAt));
+            return other;
+        }
+        other = std::make_unique<Disk>(pool_, "annan");
+        EXPECT_TRUE(other->moveTo(mountAt));
+        testutil::writeFile(folder + "/bild0.jpg", "en annan", old_.addDays(-5));
+        return other;
+    }
     QString otherDiskLine() const {
         return "FEL: Mappen saknas eller är en annan disk än förra gången jobbet kördes, och den "
                "säkerhetskopierades inte: " +
@@ -223,15 +238,7 @@ TEST_F(SourceDisksFlow, AMainFolderOnADiskIsKnownByItsDiskToo) {
             ASSERT_FALSE(unattendedRun()) << logText().toStdString();
             const auto backup = snapshot(dst_);
             ASSERT_EQ(backup.size(), 3);
-            ASSERT_TRUE(disk->moveTo(pool_ + "/borta"));
-            std::unique_ptr<Disk> other;
-            if (sameDisk) {
-                ASSERT_TRUE(disk->moveTo(mountAt));
-            } else {
-                other = std::make_unique<Disk>(pool_, "annan");
-                ASSERT_TRUE(other->moveTo(mountAt));
-                testutil::writeFile(onDisk + "/bild0.jpg", "en annan", old_.addDays(-5));
-            }
+            const std::unique_ptr<Disk> other = replugged(*disk, mountAt, sameDisk, onDisk);
             QFile::remove(onDisk + "/bild2.jpg");
             QFile::remove(path("log.txt"));
             EXPECT_EQ(unattendedRun(), !sameDisk) << logText().toStdString();
@@ -394,15 +401,7 @@ TEST_F(SourceDisksFlow, ARefusedScheduledRunIsNotShownAsABackup) {
         prog().clock.setNow(QDateTime(QDate(2024, 5, 1), QTime(6, 0, 0)));
         ASSERT_FALSE(unattendedRun()) << logText().toStdString();
         ASSERT_EQ(testutil::readLines(path("Listor/Jobb.007")).value(0), "2024-05-01 06:00");
-        ASSERT_TRUE(disk->moveTo(pool_ + "/borta"));
-        std::unique_ptr<Disk> other;
-        if (sameDisk) {
-            ASSERT_TRUE(disk->moveTo(mountAt));
-        } else {
-            other = std::make_unique<Disk>(pool_, "annan");
-            ASSERT_TRUE(other->moveTo(mountAt));
-            testutil::writeFile(src_ + "/bild0.jpg", "en annan", old_.addDays(-5));
-        }
+        const std::unique_ptr<Disk> other = replugged(*disk, mountAt, sameDisk, src_);
         prog().clock.setNow(QDateTime(QDate(2024, 6, 1), QTime(6, 0, 0)));
         frmutförbackup* w = openBackupWindow("Jobb");
         w->schema();

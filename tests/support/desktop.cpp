@@ -118,4 +118,16 @@ void setClipboard(const QString& text) {
     p.waitForFinished(5000);
 }
 
+QString openBackupWindow(const QString& main) {
+    // "BACKUP..." in the toolbar.
+    constexpr int kToolbarX = 62, kBackupY = 20 + 3 * 38;
+    QString window;
+    for (int attempt = 0; attempt < 3 && window.isEmpty(); ++attempt) {
+        activate(main);
+        click(main, kToolbarX, kBackupY);
+        window = findWindow(QStringLiteral("Utför backup"), 5000);
+    }
+    return window;
+}
+
 } // namespace desktop

@@ -20,6 +20,9 @@ QString findWindow(const QString& title, int waitMs = 20000);
 QStringList windows(const QString& title);
 // Waits at most `waitMs` until no shown window has the title `title`.
 bool waitGone(const QString& title, int waitMs = 20000);
+// The backup window, opened by "BACKUP..." in the toolbar of the main window `main`, tried a few
+// times while the main window settles; empty when it did not open.
+QString openBackupWindow(const QString& main);
 // A left click at (x, y) inside `window`.
 void click(const QString& window, int x, int y);
 // Keys as xdotool names them ("ctrl+a"), or text typed, into the window that has the focus.
