@@ -28,15 +28,8 @@ TEST(OwnShare, ACommandLineRunOnAShareThatStoppedEndsWithinSeconds) {
     // A run before touched the share.
     testutil::runProgram(dir.path(), {"Delad"});
     ASSERT_TRUE(QFile::exists(share + "/bak" + local + "/a.txt"));
-    server.stop();
-    // Should a run wait on the share all the same, it answers again after a while, so the test ends.
-    std::atomic<bool> done{false};
-    std::thread wakeUp([&] {
-        for (int i = 0; i < 600 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!done)
-            server.resume();
-    });
+    // Should a run wait on the share all the same, it answers again in time for the test to end.
+    server.stopFor(std::chrono::seconds(45));
     for (const bool term : {false, true}) {
         SCOPED_TRACE(term ? "ended by SIGTERM" : "left to run");
         QProcess p;
@@ -60,8 +53,6 @@ TEST(OwnShare, ACommandLineRunOnAShareThatStoppedEndsWithinSeconds) {
             p.waitForFinished();
         }
     }
-    done = true;
-    wakeUp.join();
 }
 
 } // namespace

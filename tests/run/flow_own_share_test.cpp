@@ -33,23 +33,13 @@ TEST_F(OwnShareFlow, AJobsOwnShareThatDoesNotAnswerIsRefusedWithinSeconds) {
         ASSERT_TRUE(QFile::exists(share + "/bak" + work("lokal") + "/a.txt")) << logText().toStdString();
     }
     testutil::writeFile(work("lokal/b.txt"), "b", old_);
-    server.stop();
-    // Should the run wait on the share all the same, the share answers again after a while, so the
-    // test ends and says so.
-    std::atomic<bool> done{false};
-    std::thread wakeUp([&] {
-        for (int i = 0; i < 300 && !done; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        if (!done)
-            server.resume();
-    });
+    // Should a run wait on the share all the same, it answers again in time for the test to end.
+    server.stopFor(std::chrono::seconds(30));
     QElapsedTimer clock;
     clock.start();
     frmutförbackup* w = openBackupWindow("Delad");
     w->commandline();
     const qint64 took = clock.elapsed();
-    done = true;
-    wakeUp.join();
     EXPECT_LT(took, 15000) << "the run waited for the share";
     EXPECT_TRUE(w->runHadErrors());
     EXPECT_TRUE(logText().contains("''Delad'' kördes inte, eftersom mappen " + share + "/bak svarar inte"))

@@ -6,9 +6,12 @@
 #include <QStandardPaths>
 #include <QString>
 #include <QThread>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <sched.h>
 #include <sys/mount.h>
+#include <thread>
 
 namespace testutil {
 
@@ -38,6 +41,9 @@ class StoppedShare {
         mounted_ = platform::mountPoints().contains(at);
     }
     ~StoppedShare() {
+        giveUp_ = true;
+        if (wakeUp_.joinable())
+            wakeUp_.join();
         if (server_.state() == QProcess::NotRunning)
             return;
         ::kill(pid_t(server_.processId()), SIGCONT);
@@ -49,12 +55,23 @@ class StoppedShare {
     }
     bool mounted() const { return mounted_; }
     void stop() { ::kill(pid_t(server_.processId()), SIGSTOP); }
-    void resume() { ::kill(pid_t(server_.processId()), SIGCONT); }
+    // Stopped for `most` at the longest: a test that waits on it all the same ends, and says so.
+    void stopFor(std::chrono::milliseconds most) {
+        stop();
+        wakeUp_ = std::thread([this, most] {
+            const auto until = std::chrono::steady_clock::now() + most;
+            while (!giveUp_ && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ::kill(pid_t(server_.processId()), SIGCONT);
+        });
+    }
 
   private:
     QString at_;
     QProcess server_;
     bool mounted_ = false;
+    std::atomic<bool> giveUp_{false};
+    std::thread wakeUp_;
 };
 
 } // namespace testutil
