@@ -390,6 +390,16 @@ QString JobFiles::readId() const {
     }
 }
 
+QString JobFiles::readIdChecked() const {
+    // A status that cannot be read is no missing file: the job has an identity it cannot tell.
+    if (const int e = platform::statusErrorIn(-1, path(kIdentity)))
+        platform::throwErrno(e);
+    if (!hasFile(kIdentity))
+        return {};
+    const QString id = lines(kIdentity).value(0).trimmed();
+    return QUuid::fromString(id).isNull() ? QString() : id;
+}
+
 QString JobFiles::writeNewId() const {
     const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     write(kIdentity, {id});

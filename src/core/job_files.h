@@ -197,6 +197,9 @@ class JobFiles {
     static constexpr int kIdentity = 12;
     // .012, or an empty text when it is missing or not an identity.
     QString readId() const;
+    // The same, but throws platform::RunError when .012 is there and cannot be read: a job whose
+    // identity cannot be told must not be given a new one.
+    QString readIdChecked() const;
     // Writes a new identity and returns it (throws platform::RunError).
     QString writeNewId() const;
     // The identity, made and written when the job has none yet (a job saved before identities).

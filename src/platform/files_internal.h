@@ -30,6 +30,7 @@ inline FileInfo infoAt(const QByteArray& path, int dfd = AT_FDCWD) {
     fi.size = st.st_size;
     fi.mtime = st.st_mtim.tv_sec;
     fi.mtimeNs = st.st_mtim.tv_nsec;
+    fi.changedNs = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     fi.device = st.st_dev;
     fi.inode = st.st_ino;
     return fi;

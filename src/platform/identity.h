@@ -16,6 +16,9 @@ struct FileInfo {
     qint64 mtime = 0;
     // What tells a file from another put in its place or written to meanwhile.
     qint64 mtimeNs = 0; // the nanoseconds of mtime
+    // When the entry itself was last put in place or changed (ctime), in nanoseconds since the
+    // epoch: unlike mtime, no copy that keeps times can set it back.
+    qint64 changedNs = 0;
     quint64 device = 0;
     quint64 inode = 0;
 };

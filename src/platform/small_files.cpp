@@ -12,6 +12,12 @@
 
 namespace platform {
 
+Fd openFolderAt(const QString& path) {
+    if (faultFor(path))
+        return Fd();
+    return Fd(::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+}
+
 std::optional<QByteArray> readSmallFileIn(int folder, const QByteArray& name, qint64 limit) {
     Fd fd(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
     if (fd.fd < 0) {

@@ -164,28 +164,8 @@ bool frmåterställ::refusedBackupFolder() {
                    .arg(combojobb->currentText(), problem, r.txtbackupmapp));
         return true;
     }
-    // A folder whose record names another job holds that job's copies, not this one's.
-    JobFiles::Job job = r.job(program().jobbgruppmapp);
-    job.id = JobFiles(program().jobbgruppmapp, combojobb->currentText()).readId();
-    const platform::OwnTree tree(job.backupFolder);
-    for (const QString& main : job.mainFolders) {
-        const QString root = platform::withoutTrailingSeparator(job.targetRoot(main));
-        platform::OwnTree::Folder folder;
-        if (tree.open(root, folder) != platform::OwnTree::Step::Ok)
-            continue;
-        std::optional<backuprecord::Record> record;
-        try {
-            record = backuprecord::readIn(folder.fd());
-        } catch (const platform::RunError&) {
-        }
-        if (record && (record->id.isEmpty() || record->id != job.id)) {
-            report(QStringLiteral("FEL! Jobbet %1 kan inte återställas: mappen är backup för ett annat jobb "
-                                  "(%2) (%3).")
-                       .arg(combojobb->currentText(),
-                            record->name.isEmpty() ? QStringLiteral("okänt") : record->name, root));
-            return true;
-        }
-    }
+    // The record in the backup is never a reason not to restore: a job made again or duplicated
+    // restores from the backup it had, whose record names the identity it had then.
     return false;
 }
 

@@ -7,13 +7,8 @@
 #include "platform/paths.h"
 #include "platform/small_files.h"
 
-#include <deque>
-#include <fcntl.h>
-#include <unistd.h>
-
 using platform::OwnTree;
 using Step = OwnTree::Step;
-using Kind = OwnTree::Entry::Kind;
 
 namespace backuprecord {
 
@@ -24,16 +19,6 @@ QByteArray heading(bool version) {
 }
 const QByteArray kId = QByteArrayLiteral("jobb-id=");
 const QByteArray kName = QByteArrayLiteral("jobb=");
-
-// What a disk or a desktop keeps in a folder of its own accord: no copy of anybody's.
-bool systemName(const QString& name) {
-    return name == QLatin1String("lost+found") || name.startsWith(QLatin1String(".Trash")) ||
-           name == QLatin1String("System Volume Information") || name == QLatin1String("$RECYCLE.BIN");
-}
-
-// A walk that looks at a bounded part of a large backup: enough to tell whose it is.
-constexpr int kSampleFiles = 64;
-constexpr int kSampleFolders = 256;
 } // namespace
 
 QString fileName(bool version) {
@@ -42,6 +27,11 @@ QString fileName(bool version) {
 
 bool isRecordName(const QString& name) {
     return name == fileName(false) || name == fileName(true);
+}
+
+bool isRecordNameAnyCase(const QString& name) {
+    return name.compare(fileName(false), Qt::CaseInsensitive) == 0 ||
+           name.compare(fileName(true), Qt::CaseInsensitive) == 0;
 }
 
 QByteArray text(const Record& r, bool version) {
@@ -79,9 +69,44 @@ void writeIn(int folder, const Record& r, bool version) {
     platform::writeSmallFileIn(folder, fileName(version).toUtf8(), text(r, version));
 }
 
-Finding judge(const OwnTree& tree, const QString& root, const JobFiles::Job& job,
+JobIds knownJobs(const QString& programFolder) {
+    JobIds ids;
+    for (const char* group : {"Listor", "Listor2", "Listor3", "Listor4"}) {
+        const QString folder = platform::joinPath(programFolder, QString::fromLatin1(group));
+        QStringList names;
+        try {
+            names = JobFiles::list(folder);
+        } catch (const platform::RunError&) {
+            continue;
+        }
+        for (const QString& name : names)
+            if (const QString id = JobFiles(folder, name).readId(); !id.isEmpty())
+                ids.insert(id, name);
+    }
+    return ids;
+}
+
+bool Finding::adoptable() const {
+    if (owner != Owner::Unrecorded || found.sampled == 0)
+        return false;
+    // A version folder is pruned, never mirrored: most of it dated copies is enough.
+    if (version)
+        return found.equal * 2 > found.sampled;
+    // A copy newer than its source is another's edit, which the copy would replace with an older one.
+    return found.equal * 5 >= found.sampled * 4 && found.absent * 50 <= found.sampled &&
+           found.newerThere == 0;
+}
+
+qint64 lastRunOf(const QString& group, const QString& name) {
+    const platform::FileInfo fi = platform::fileInfo(JobFiles(group, name).path(7));
+    return fi.isFile ? fi.mtime * 1000000000 + fi.mtimeNs : 0;
+}
+
+Finding judge(const OwnTree& tree, const QString& root, const JobFiles::Job& job, const Known& known,
               const std::vector<platform::FolderId>& skip, bool version) {
+    const JobIds& jobs = known.jobs;
     Finding f;
+    f.version = version;
     if (!tree.isOpen()) {
         f.owner = tree.openError() == ENOENT ? Finding::Owner::Missing : Finding::Owner::Unreadable;
         return f;
@@ -98,79 +123,37 @@ Finding judge(const OwnTree& tree, const QString& root, const JobFiles::Job& job
         return f; // Missing: the run makes it, or reports what stands in the way
     }
     try {
-        if (const std::optional<Record> r = readIn(start.fd(), version)) {
-            if (!r->id.isEmpty() && r->id == job.id) {
-                f.owner = Finding::Owner::ThisJob;
-            } else {
-                f.owner = Finding::Owner::OtherJob;
-                f.otherName = r->name;
-            }
+        const std::optional<Record> r = readIn(start.fd(), version);
+        if (r && !r->id.isEmpty() && r->id != job.id && jobs.contains(r->id)) {
+            f.owner = Finding::Owner::OtherJob;
+            f.otherName = jobs.value(r->id);
             return f;
+        }
+        // A record of this job, or of an identity no job here has (the job made again): what the
+        // root holds tells the rest.
+        f.recorded = r.has_value();
+        f.recordName = r ? r->name : QString();
+        f.found = sample(tree, start, job, skip, version, known.lastRunNs);
+        const bool thisJob = r && !r->id.isEmpty() && r->id == job.id;
+        if (thisJob) {
+            // Emptied and filled with others since the job last ran, it holds nothing of the job's
+            // any more; with its source gone there is nothing to tell by.
+            const Sample& s = f.found;
+            const bool sourceThere = version || platform::folderExists(job.sourceOf(top));
+            const bool refilled = known.lastRunNs > 0 && s.sampled > 0 && s.equal + s.replaced == 0 &&
+                                  s.later == s.sampled && sourceThere;
+            if (!refilled) {
+                f.owner = Finding::Owner::ThisJob;
+                return f;
+            }
+            f.stale = true;
         }
     } catch (const platform::RunError&) {
         f.owner = Finding::Owner::Unreadable;
         return f;
     }
-    // No record: look at a sample of what it holds, breadth first from the top.
-    std::deque<OwnTree::Folder> queue; // grows while a folder of it is read
-    queue.push_back(std::move(start));
-    int looked = 0;
-    bool whole = true;
-    for (size_t q = 0; q < queue.size(); ++q) {
-        if (f.sampled >= kSampleFiles || ++looked > kSampleFolders) {
-            whole = false;
-            break;
-        }
-        const OwnTree::Folder& folder = queue[q];
-        std::vector<OwnTree::Entry> entries;
-        try {
-            entries = tree.entries(folder);
-        } catch (const platform::RunError&) {
-            f.owner = Finding::Owner::Unreadable;
-            return f;
-        }
-        OwnTree::sortByName(entries);
-        const QString source = version ? QString() : job.sourceOf(folder.path());
-        for (const OwnTree::Entry& e : entries) {
-            if (e.refused || (q == 0 && e.name == CopyTimes::recordName()) || isRecordName(e.name))
-                continue;
-            if (e.kind == Kind::Folder) {
-                if (systemName(e.name))
-                    continue;
-                OwnTree::Folder sub;
-                const QString path = folder.path() + QLatin1Char('/') + e.name;
-                if (tree.openIn(folder, e.raw, path, sub) != Step::Ok)
-                    continue;
-                if (std::find(skip.begin(), skip.end(), sub.id()) == skip.end())
-                    queue.push_back(std::move(sub));
-                continue;
-            }
-            // A killed copy's leftover is the program's own, no file of anybody's.
-            if (e.kind != Kind::File || f.sampled >= kSampleFiles || platform::isCopyTemporaryName(e.name))
-                continue;
-            ++f.sampled;
-            if (f.examples.size() < 3)
-                f.examples << e.name;
-            if (version) {
-                // A version folder holds dated copies: "name[yyyy-mm-dd hh;mm;ss].ext".
-                const qsizetype open = e.name.lastIndexOf(QLatin1Char('['));
-                if (open >= 0 && open + 20 < e.name.size() && e.name[open + 20] == QLatin1Char(']'))
-                    ++f.copies;
-                continue;
-            }
-            // A copy of the same size, or an older one the source has changed since.
-            const platform::FileInfo original = platform::fileInfo(source + e.name);
-            if (!original.isFile)
-                continue;
-            const platform::FileInfo copy = platform::fileInfoIn(folder.fd(), folder.path() + '/' + e.name);
-            if (original.size == copy.size || original.mtime > copy.mtime)
-                ++f.copies;
-        }
-    }
-    if (f.sampled == 0 && whole)
-        f.owner = Finding::Owner::Empty;
-    else
-        f.owner = Finding::Owner::Unrecorded;
+    f.owner = f.found.sampled == 0 && f.found.whole && !f.stale ? Finding::Owner::Empty
+                                                                : Finding::Owner::Unrecorded;
     return f;
 }
 
@@ -200,7 +183,7 @@ void write(const OwnTree& tree, const QString& root, const JobFiles::Job& job, b
 namespace {
 // The record in the folder `folder`, reached by its path; nullopt also when it cannot be read.
 std::optional<Record> readAt(const QString& folder) {
-    platform::Fd fd(::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const platform::Fd fd = platform::openFolderAt(folder);
     if (fd.fd < 0)
         return std::nullopt;
     try {
@@ -210,6 +193,21 @@ std::optional<Record> readAt(const QString& folder) {
     }
 }
 } // namespace
+
+bool isRecordFileAt(const QString& path) {
+    const QString name = platform::lastPiece(path);
+    if (!isRecordName(name))
+        return false;
+    const platform::Fd fd = platform::openFolderAt(platform::parentPath(path));
+    if (fd.fd < 0)
+        return false;
+    try {
+        const std::optional<QByteArray> data = platform::readSmallFileIn(fd.fd, name.toUtf8());
+        return data && parse(*data, name == fileName(true)).has_value();
+    } catch (const platform::RunError&) {
+        return false;
+    }
+}
 
 bool folderNames(const QString& folder, const QString& id) {
     if (id.isEmpty())

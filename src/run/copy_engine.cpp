@@ -676,9 +676,12 @@ void BackupEngine::leaveOutOwnFiles(const FolderPair& pair, FolderRead& read) {
     size_t kept = 0;
     for (size_t i = 0; i < files.size(); ++i) {
         const platform::FileEntry& f = files[i];
-        // A backup's record names the backup it lies in; a copy elsewhere would claim that backup.
-        if (backuprecord::isRecordName(f.name))
+        // A backup's record names the backup it lies in; a copy elsewhere would claim that backup,
+        // and one of another letter case would take the record's place on a disk that ignores case.
+        if (backuprecord::isRecordNameAnyCase(f.name)) {
+            recordNamedEntry(pair.source() + f.name);
             continue;
+        }
         if (platform::isCopyTemporaryName(f.name)) {
             const platform::FileInfo fi = platform::fileInfo(pair.source() + f.name);
             if (fi.isFile && !fi.isLink) {
@@ -697,6 +700,21 @@ void BackupEngine::leaveOutOwnFiles(const FolderPair& pair, FolderRead& read) {
     files.resize(kept);
     if (!read.targets.empty())
         read.targets.resize(kept);
+}
+
+void BackupEngine::recordNamedEntry(const QString& source) {
+    // A record copied back with the files (a restore by hand) is the program's, not the user's.
+    if (backuprecord::isRecordFileAt(source)) {
+        logLine(kLog, QStringLiteral("- En backups märkning i källan kopierades inte: ") + source);
+        return;
+    }
+    ++misslyckade_totalt;
+    countError();
+    const QString text = QStringLiteral("Namnet är Tamrel Backups eget och kopierades inte: ") + source +
+                         QStringLiteral(". Byt namn för att få med det i backupen.");
+    logLine(kLog, QStringLiteral("FEL: ") + text);
+    progress_.windowLog(QStringLiteral(" FEL! ") + text);
+    systemLog(QStringLiteral("FEL! ") + text, true);
 }
 
 void BackupEngine::refusedName(const QString& source, const QString& job) {

@@ -415,6 +415,9 @@ class BackupEngine {
     // A file whose name was refused as it was read (not valid text, or a control character in
     // it): an error of the job, and nothing copied.
     void refusedName(const QString& source, const QString& job);
+    // A source file or folder named as the backup's record, in any letter case: never copied, and
+    // said (as an error unless it is a record the program wrote, copied back by hand).
+    void recordNamedEntry(const QString& source);
     // Left out by the size, type or name filter (said in the exclusions log unless hidden), or the
     // filter failed (said as the file's error): true when the file is done with.
     bool filteredOut(const platform::FileEntry& f, const QString& source, const QString& target,

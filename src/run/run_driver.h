@@ -21,6 +21,10 @@ class Mirror;
 struct FolderRead;
 namespace platform {
 class OpenedFolder;
+class OwnTree;
+} // namespace platform
+namespace backuprecord {
+struct Finding;
 }
 
 // A count line as a simulation says it, which copies and saves nothing: "N filer kopierades."
@@ -85,6 +89,14 @@ class RunDriver {
     // The job's record into the target roots the check found new or empty, once made.
     void writeNewRecords();
     void refuseMainFolder(const QString& main, const QString& text);
+    // The record of a root found missing or empty, written before any folder is made in it.
+    void recordNewRoot(const platform::OwnTree& tree, const QString& main, const QString& root,
+                       const JobFiles::Job& job, bool missing);
+    // The job's record at `root`; a failure refuses `main`, said with its cause.
+    bool writeRecord(const platform::OwnTree& tree, const QString& main, const QString& root,
+                     const JobFiles::Job& job);
+    // A run by hand asks whether a folder not plainly the job's backup is to become it; Enter says no.
+    bool askToAdopt(const QString& root, const QString& name, const backuprecord::Finding& f);
     // An error of the job: counted, and said in the window, the program log and log.txt.
     void sayError(const QString& text);
     // The question of a run by hand about the disk folder `folder` of the job `jobName`, found to be

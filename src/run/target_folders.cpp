@@ -8,6 +8,7 @@
 #include "platform/paths.h"
 #include "platform/presence.h"
 #include "platform/vb.h"
+#include "run/backup_record.h"
 #include "run/copy_engine.h"
 
 #include <algorithm>
@@ -206,6 +207,31 @@ struct TargetStretch {
     }
 };
 
+// Where the first piece of `source` below its main folder that is named as a backup's record ends;
+// -1 for none. Most paths hold no such name, which one search tells.
+qsizetype recordNamedPiece(const QString& source, const QStringList& mains) {
+    static const QString kStem = QStringLiteral(".tamrel-backup-");
+    if (!source.contains(kStem, Qt::CaseInsensitive))
+        return -1;
+    const QString path = platform::withoutTrailingSeparator(source);
+    qsizetype start = -1;
+    for (const QString& main : mains) {
+        const QString m = platform::withoutTrailingSeparator(main);
+        if (m.size() > start && platform::isSameOrBelow(path, m))
+            start = m.size();
+    }
+    if (start < 0)
+        return -1;
+    while (start < path.size()) {
+        const qsizetype end = path.indexOf(QLatin1Char('/'), start + 1);
+        const qsizetype stop = end < 0 ? path.size() : end;
+        if (backuprecord::isRecordNameAnyCase(path.mid(start + 1, stop - start - 1)))
+            return stop;
+        start = stop;
+    }
+    return -1;
+}
+
 // Folders handed to a thread at a time.
 constexpr qsizetype kStretch = 32;
 
@@ -286,6 +312,14 @@ void BackupEngine::skapamappar() {
                                                            pieces[f] + QStringLiteral("): ") + source);
                 List3.push_back(FolderPair{source, QString(), true});
                 List2[j] = QStringLiteral("EXKLUDERAD: ") + source;
+                continue;
+            }
+            // A folder named as the backup's record would stand in the record's place: left out, with
+            // what is below it, and the topmost named.
+            if (const qsizetype at = recordNamedPiece(source, m.combomappar); at >= 0) {
+                if (at == platform::withoutTrailingSeparator(source).size())
+                    recordNamedEntry(platform::withoutTrailingSeparator(source));
+                List3.push_back(FolderPair{source, QString(), true});
                 continue;
             }
             // A folder whose backup is not the job's gets no target folder there.

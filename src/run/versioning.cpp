@@ -324,7 +324,8 @@ bool BackupEngine::versionFolderIsOwn() {
     if (job.id.isEmpty() || !root.startsWith('/'))
         return false;
     const platform::OwnTree tree(root);
-    const backuprecord::Finding f = backuprecord::judge(tree, root, job, {}, true);
+    const backuprecord::Finding f = backuprecord::judge(
+        tree, root, job, {backuprecord::knownJobs(program().programFolder()), 0}, {}, true);
     // A version folder of versions only, made before the record existed, is taken as the job's.
     if (f.owner == Owner::ThisJob) {
         versionFolderOwn_ = true;
@@ -332,7 +333,14 @@ bool BackupEngine::versionFolderIsOwn() {
         try {
             backuprecord::write(tree, root, job, true);
             versionFolderOwn_ = true;
-        } catch (const RunError&) {
+        } catch (const RunError& e) {
+            const QString text = QStringLiteral("Versionsmappens märkning kunde inte skrivas i %1 (%2).")
+                                     .arg(root, e.description.isEmpty() ? platform::errorDescription(e.number)
+                                                                        : e.description);
+            logLine(QStringLiteral("log.txt"), QStringLiteral("FEL: ") + text);
+            progress_.windowLog(QStringLiteral(" FEL! ") + text);
+            systemLog(QStringLiteral("FEL! ") + text, true);
+            countError();
         }
     }
     return *versionFolderOwn_;

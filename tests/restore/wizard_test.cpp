@@ -295,9 +295,9 @@ TEST_F(WizardTest, AJobWhoseBackupFolderMayNotBeOneIsNotRestoredFrom) {
     EXPECT_FALSE(QFile::exists(src_ + "/b.txt"));
 }
 
-// A job's copies' place that carries another job's record holds that job's copies: not restored
-// from, the other job named; with the job's own record it is.
-TEST_F(WizardTest, ABackupRecordedAsAnotherJobsIsNotRestoredFrom) {
+// A job made again or duplicated finds its backup recorded under the identity it had then: the
+// record is never a reason not to restore from it.
+TEST_F(WizardTest, ABackupRecordedUnderAnotherIdentityIsRestoredFrom) {
     writeFile(src_ + "/a.txt", "a", t0_);
     writeFile(work("bak") + src_ + "/b.txt", "b", t0_);
     testutil::writeJob(path("Listor"), testutil::jobOver("Jobb", src_, work("bak")));
@@ -306,12 +306,6 @@ TEST_F(WizardTest, ABackupRecordedAsAnotherJobsIsNotRestoredFrom) {
         w->setComboframe(1);
         w->selectJobEntry(w->combojobb->findText("Jobb"));
         w->setComboframe(2);
-        expectReport("FEL! Jobbet Jobb kan inte återställas: mappen är backup för ett annat jobb (Foton) (" +
-                     work("bak") + src_ + ")");
-        w->cmdladdamålmappar->click();
-        EXPECT_TRUE(w->engine.folders.isEmpty());
-
-        testutil::markBackupOf(path("Listor"), "Jobb", work("bak") + src_);
         w->cmdladdamålmappar->click();
         EXPECT_FALSE(w->engine.folders.isEmpty());
         w->cmdstäng->click();

@@ -73,11 +73,10 @@ TEST_F(DisksFlow, AnotherDriveAtTheBackupFolderIsNeitherMirroredNorCopiedInto) {
         EXPECT_EQ(testutil::treeFiles(dst_), c.after) << logText().toStdString();
         EXPECT_EQ(w->lblantalfel->text().toInt(), c.errors);
         if (c.errors) {
-            EXPECT_TRUE(log().contains(
-                "FEL: Mappen är inte jobbets backup (den innehåller 3 filer som inte är jobbets "
-                "kopior och saknar jobbets märkning) och användes inte: " +
-                dst_))
+            EXPECT_TRUE(logText().contains("FEL: Mappen är inte jobbets backup (av 3 filer är 0 lika med "
+                                           "källans, 3 finns inte i källan och skulle raderas vid spegling"))
                 << logText().toStdString();
+            EXPECT_TRUE(logText().contains("och användes inte: " + dst_ + "."));
             EXPECT_EQ(log().last(), "  Backup slutfördes med fel!");
         } else {
             EXPECT_EQ(testutil::readBytes(dst_ + "/a.txt"), "a");

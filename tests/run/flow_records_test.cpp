@@ -65,7 +65,7 @@ TEST_F(RecordFlow, AnotherStickAtTheBackupPathIsLeftAloneForAbsoluteAndRelativeJ
 
 // A backup made before the record existed that clearly is the job's is taken as it, gets the
 // record and is mirrored; a root recorded as another job's is refused, naming that job; a source
-// that holds the job's own record (disks swapped) is not copied.
+// that holds the job's own record over a backup without it (disks swapped) is not copied.
 TEST_F(RecordFlow, AnUnrecordedBackupOfTheJobIsAdoptedOthersAreRefused) {
     testutil::writeFile(src_ + "/a.txt", "a", old_);
     testutil::writeFile(src_ + "/b.txt", "bb", old_);
@@ -73,20 +73,24 @@ TEST_F(RecordFlow, AnUnrecordedBackupOfTheJobIsAdoptedOthersAreRefused) {
     testutil::writeJob(path("Listor"), job("Jobb"));
     testutil::makeDir(target(""));
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
-        QFile::copy(src_ + '/' + name, target(name));
-    testutil::writeFile(target("borta.txt"), "gammal", old_);
+        testutil::writeFile(target(name), testutil::readBytes(src_ + '/' + name), old_);
     frmutförbackup* w = runUnattended("Jobb");
     EXPECT_FALSE(w->runHadErrors()) << logText().toStdString();
-    EXPECT_FALSE(QFile::exists(target("borta.txt")));
     const QString id = JobFiles(path("Listor"), "Jobb").readId();
     ASSERT_FALSE(id.isEmpty());
     const auto record = backuprecord::parse(testutil::readBytes(target(backuprecord::fileName())));
     ASSERT_TRUE(record.has_value());
     EXPECT_EQ(record->id, id);
     EXPECT_EQ(record->name, "Jobb");
+    // The job's from now on: what the source lost goes.
+    QFile::remove(src_ + "/c.txt");
+    w = runUnattended("Jobb");
+    EXPECT_FALSE(w->runHadErrors()) << logText().toStdString();
+    EXPECT_FALSE(QFile::exists(target("c.txt")));
 
     // Another job's record.
-    testutil::writeFile(target(backuprecord::fileName()), backuprecord::text({"annat-id", "Foton"}));
+    testutil::writeJob(path("Listor"), testutil::jobOver("Foton", work("Foton"), dst_));
+    testutil::markBackupOf(path("Listor"), "Foton", target(""));
     testutil::writeFile(target("foto.jpg"), "f", old_);
     QFile::remove(path("log.txt"));
     w = runUnattended("Jobb");
@@ -96,7 +100,7 @@ TEST_F(RecordFlow, AnUnrecordedBackupOfTheJobIsAdoptedOthersAreRefused) {
     EXPECT_TRUE(w->runHadErrors());
 
     // The backup disk where the source should be.
-    testutil::writeFile(target(backuprecord::fileName()), backuprecord::text({id, "Jobb"}));
+    QFile::remove(target(backuprecord::fileName()));
     testutil::writeFile(src_ + '/' + backuprecord::fileName(), backuprecord::text({id, "Jobb"}));
     QFile::remove(path("log.txt"));
     w = runUnattended("Jobb");

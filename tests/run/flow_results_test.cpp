@@ -25,6 +25,8 @@ class SimulatedFlow : public FlowTest {
         testutil::writeFile(src_ + "/samma.txt", "lika", old_);
         testutil::writeFile(target("ändrad.txt"), "gammalt", old_.addSecs(-3600));
         testutil::writeFile(target("samma.txt"), "lika", old_);
+        // The job's own backup, as its earlier run left it.
+        testutil::markBackupOf(path("Listor"), "Jobb", target(""));
     }
 };
 

@@ -92,6 +92,7 @@ TEST_F(SafetyFlow, AFullDiskLeavesTheOldCopyWholeNoTemporaryFileAndAnUntouchedSo
     testutil::JobSpec j = job("Jobb");
     testutil::writeJob(path("Listor"), j);
     testutil::writeFile(target("b/c.txt"), "gammalt c", old_.addDays(-1));
+    testutil::markBackupOf(path("Listor"), "Jobb", target(""));
     const auto source = snapshot(src_);
 
     for (const QString& fault : {target("b/c.txt") + "#write", target("b/c.txt")}) {
@@ -500,6 +501,8 @@ TEST_F(SafetyFlow, NoFolderTheRunMakesBelowTheBackupFolderIsEnteredThroughALink)
         j.folders = {src_, src_ + "/inner/deep"};
         j.versioning = {"JA", "", "", "1", dst_ + "/Versioner"};
         testutil::writeJob(path("Listor"), j);
+        if (c.link == dst_ + "/Versioner")
+            testutil::markBackupOf(path("Listor"), "Jobb", target(""));
         const auto before = snapshot(user);
 
         frmutförbackup* w = openBackupWindow("Jobb");

@@ -326,6 +326,7 @@ TEST_F(RunDriverTest, ExclusionsAreFoldedIntoTheJobAndVersionsAreCounted) {
     testutil::writeJob(path("Listor"), j);
     // An older copy already in the backup is kept as a version when it is replaced.
     testutil::writeFile(dst + src + "/brev.txt", "gammalt", old_.addSecs(-3600));
+    testutil::markBackupOf(path("Listor"), "A", dst + src);
     frmutförbackup* w = window({"A"});
     runManual(w);
 

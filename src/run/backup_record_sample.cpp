@@ -1,0 +1,230 @@
+// The look at what a target root holds, file by file against the job's source: what tells an old
+// backup of the job from a stranger's folder of the same name.
+#include "run/backup_record.h"
+
+#include "core/copy_times.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "run/copy_engine.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSet>
+#include <random>
+
+using platform::OwnTree;
+using Step = OwnTree::Step;
+using Kind = OwnTree::Entry::Kind;
+
+namespace backuprecord {
+
+namespace {
+// A root this small is looked at whole, so what it holds is counted rather than guessed.
+constexpr int kWholeFolders = 1024;
+constexpr int kWholeFiles = 4096;
+constexpr qint64 kWholeMs = 1000;
+// A larger one: files picked at random, at most this many, within this time in all.
+constexpr int kPicked = 96;
+constexpr qint64 kAllMs = 3000;
+constexpr int kListingsKept = 4096;
+constexpr int kExamples = 5;
+
+// What a disk or a desktop keeps in a folder of its own accord: no copy of anybody's.
+bool systemName(const QString& name) {
+    return name == QLatin1String("lost+found") || name.startsWith(QLatin1String(".Trash")) ||
+           name == QLatin1String("System Volume Information") || name == QLatin1String("$RECYCLE.BIN");
+}
+
+// A version folder holds dated copies: "name[yyyy-mm-dd hh;mm;ss].ext".
+bool datedCopy(const QString& name) {
+    const qsizetype open = name.lastIndexOf(QLatin1Char('['));
+    return open >= 0 && open + 20 < name.size() && name[open + 20] == QLatin1Char(']');
+}
+
+struct Listing {
+    std::vector<OwnTree::Entry> files, folders;
+};
+
+class Looker {
+  public:
+    Looker(const OwnTree& tree, const OwnTree::Folder& root, const JobFiles::Job& job,
+           const std::vector<platform::FolderId>& skip, bool version, qint64 lastRunNs)
+        : tree_(tree), root_(root), job_(job), skip_(skip), version_(version), lastRunNs_(lastRunNs) {
+        clock_.start();
+    }
+
+    Sample run() {
+        if (walkWhole()) {
+            s_.whole = true;
+            return s_;
+        }
+        s_ = Sample();
+        pickAtRandom();
+        return s_;
+    }
+
+  private:
+    // The files and folders of `folder` that may be the job's, sorted by name. Throws RunError.
+    Listing list(const OwnTree::Folder& folder) const {
+        std::vector<OwnTree::Entry> entries = tree_.entries(folder);
+        OwnTree::sortByName(entries);
+        Listing l;
+        const bool top = folder.path() == root_.path();
+        for (OwnTree::Entry& e : entries) {
+            if (e.refused || isRecordName(e.name) || (top && e.name == CopyTimes::recordName()))
+                continue;
+            if (e.kind == Kind::Folder && !systemName(e.name))
+                l.folders.push_back(std::move(e));
+            // A killed copy's leftover is the program's own, no file of anybody's.
+            else if (e.kind == Kind::File && !platform::isCopyTemporaryName(e.name))
+                l.files.push_back(std::move(e));
+        }
+        return l;
+    }
+
+    // Opens the subfolder `e` of `parent`; false for one that is not the root's content.
+    bool enter(const OwnTree::Folder& parent, const OwnTree::Entry& e, OwnTree::Folder& out) const {
+        if (tree_.openIn(parent, e.raw, parent.path() + QLatin1Char('/') + e.name, out) != Step::Ok)
+            return false;
+        return std::find(skip_.begin(), skip_.end(), out.id()) == skip_.end();
+    }
+
+    void look(const OwnTree::Folder& folder, const OwnTree::Entry& e, const QString& source) {
+        ++s_.sampled;
+        const QString below = folder.path().mid(root_.path().size() + 1);
+        const QString rel = below.isEmpty() ? e.name : below + QLatin1Char('/') + e.name;
+        if (version_) {
+            if (datedCopy(e.name))
+                ++s_.equal;
+            else
+                ++s_.replaced;
+            return;
+        }
+        const platform::FileInfo copy = platform::fileInfoIn(folder.fd(), folder.path() + '/' + e.name);
+        if (lastRunNs_ > 0 && copy.changedNs > lastRunNs_)
+            ++s_.later;
+        const platform::FileInfo original = platform::fileInfo(source + e.name);
+        if (!original.isFile) {
+            ++s_.absent;
+            if (s_.absentExamples.size() < kExamples)
+                s_.absentExamples << rel;
+            return;
+        }
+        // Equal as the copy sees it: a newer source is a change, never a sign of the job's copy.
+        if (decideCopy(original.mtime, original.size, copy.mtime, copy.size, std::nullopt) ==
+            CopyDecision::Unchanged) {
+            ++s_.equal;
+            return;
+        }
+        ++s_.replaced;
+        if (copy.mtime >= original.mtime + 2)
+            ++s_.newerThere;
+        if (s_.replacedExamples.size() < kExamples)
+            s_.replacedExamples << rel;
+    }
+
+    QString sourceOf(const OwnTree::Folder& folder) const {
+        return version_ ? QString() : job_.sourceOf(folder.path());
+    }
+
+    // Every file of the root, depth first; false when the root is larger than that.
+    bool walkWhole() {
+        struct Level {
+            OwnTree::Folder folder;
+            std::vector<OwnTree::Entry> folders;
+            size_t next = 0;
+        };
+        std::vector<Level> stack;
+        int folders = 0;
+        auto open = [&](OwnTree::Folder folder) {
+            Listing l = list(folder);
+            const QString source = sourceOf(folder);
+            for (const OwnTree::Entry& e : l.files)
+                if (s_.sampled < kWholeFiles)
+                    look(folder, e, source);
+            stack.push_back(Level{std::move(folder), std::move(l.folders), 0});
+        };
+        OwnTree::Folder top;
+        if (tree_.open(root_.path(), top) != Step::Ok)
+            platform::throwError(76);
+        open(std::move(top));
+        while (!stack.empty()) {
+            if (s_.sampled >= kWholeFiles || folders > kWholeFolders || clock_.elapsed() > kWholeMs)
+                return false;
+            Level& level = stack.back();
+            if (level.next >= level.folders.size()) {
+                stack.pop_back();
+                continue;
+            }
+            OwnTree::Folder sub;
+            const OwnTree::Entry& e = level.folders[level.next++];
+            if (!enter(level.folder, e, sub))
+                continue;
+            ++folders;
+            open(std::move(sub));
+        }
+        return true;
+    }
+
+    // Goes down from the root, each step to an entry picked at random, until a file: a folder with
+    // files at any depth is found as readily as one at the top.
+    void pickAtRandom() {
+        std::mt19937 random(QRandomGenerator::global()->generate());
+        QHash<QString, Listing> kept;
+        QSet<QString> looked;
+        for (int attempt = 0; attempt < 8 * kPicked && s_.sampled < kPicked; ++attempt) {
+            if (clock_.elapsed() > kAllMs)
+                return;
+            std::vector<OwnTree::Folder> way; // the folders open on the way down
+            way.emplace_back();
+            if (tree_.open(root_.path(), way.back()) != Step::Ok)
+                platform::throwError(76);
+            for (;;) {
+                const OwnTree::Folder& at = way.back();
+                auto it = kept.find(at.path());
+                if (it == kept.end()) {
+                    Listing l = list(at);
+                    if (kept.size() >= kListingsKept)
+                        kept.clear();
+                    it = kept.insert(at.path(), std::move(l));
+                }
+                const size_t files = it->files.size(), count = files + it->folders.size();
+                if (count == 0)
+                    break;
+                const size_t pick = std::uniform_int_distribution<size_t>(0, count - 1)(random);
+                if (pick < files) {
+                    const OwnTree::Entry& e = it->files[pick];
+                    const QString path = at.path() + QLatin1Char('/') + e.name;
+                    if (!looked.contains(path)) {
+                        looked.insert(path);
+                        look(at, e, sourceOf(at));
+                    }
+                    break;
+                }
+                OwnTree::Folder sub;
+                const OwnTree::Entry e = it->folders[pick - files];
+                if (!enter(at, e, sub))
+                    break;
+                way.push_back(std::move(sub));
+            }
+        }
+    }
+
+    const OwnTree& tree_;
+    const OwnTree::Folder& root_;
+    const JobFiles::Job& job_;
+    const std::vector<platform::FolderId>& skip_;
+    const bool version_;
+    const qint64 lastRunNs_;
+    QElapsedTimer clock_;
+    Sample s_;
+};
+} // namespace
+
+Sample sample(const OwnTree& tree, const OwnTree::Folder& root, const JobFiles::Job& job,
+              const std::vector<platform::FolderId>& skip, bool version, qint64 lastRunNs) {
+    return Looker(tree, root, job, skip, version, lastRunNs).run();
+}
+
+} // namespace backuprecord
