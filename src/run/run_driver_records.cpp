@@ -127,12 +127,15 @@ void RunDriver::checkBackupRecords() {
     try {
         job = currentTypedJob();
     } catch (const platform::RunError& e) {
-        e_.refusedMains << mains;
-        sayError(QStringLiteral("Jobbets identitet kunde inte läsas (%1: %2), och jobbet kördes inte. "
-                                "Kontrollera filen och kör jobbet igen.")
-                     .arg(JobFiles(program().jobbgruppmapp, mainWindow().currentJobName())
-                              .path(JobFiles::kIdentity),
-                          causeOf(e)));
+        // One line for the job; every main folder is left out.
+        e_.refusedMains << mains.mid(1);
+        refuseMainFolder(
+            mains.value(0),
+            QStringLiteral("Jobbets identitet kunde inte läsas (%1: %2), och jobbet kördes inte. "
+                           "Kontrollera filen och kör jobbet igen.")
+                .arg(JobFiles(program().jobbgruppmapp, mainWindow().currentJobName())
+                         .path(JobFiles::kIdentity),
+                     causeOf(e)));
         return;
     }
     if (job.id.isEmpty() && !plan().simulate) {
