@@ -133,20 +133,24 @@ Finding judge(const OwnTree& tree, const QString& root, const JobFiles::Job& job
         // root holds tells the rest.
         f.recorded = r.has_value();
         f.recordName = r ? r->name : QString();
-        f.found = sample(tree, start, job, skip, version, known.lastRunNs);
         const bool thisJob = r && !r->id.isEmpty() && r->id == job.id;
         if (thisJob) {
             // Emptied and filled with others since the job last ran, it holds nothing of the job's
             // any more; with its source gone there is nothing to tell by.
-            const Sample& s = f.found;
             const bool sourceThere = version || platform::folderExists(job.sourceOf(top));
-            const bool refilled = known.lastRunNs > 0 && s.sampled > 0 && s.equal + s.replaced == 0 &&
-                                  s.later == s.sampled && sourceThere;
-            if (!refilled) {
+            if (known.lastRunNs == 0 || !sourceThere) {
                 f.owner = Finding::Owner::ThisJob;
                 return f;
             }
-            f.stale = true;
+            f.found = sample(tree, start, job, skip, version, known.lastRunNs, true);
+            const Sample& s = f.found;
+            if (s.sampled == 0 || s.equal + s.replaced > 0 || s.later < s.sampled) {
+                f.owner = Finding::Owner::ThisJob;
+                return f;
+            }
+            f.stale = true; // the sample went on to its end: no file made it stop
+        } else {
+            f.found = sample(tree, start, job, skip, version, known.lastRunNs);
         }
     } catch (const platform::RunError&) {
         f.owner = Finding::Owner::Unreadable;

@@ -57,8 +57,10 @@ struct Sample {
 // version folder, whose files are dated copies rather than copies of the source. Throws RunError
 // when the root cannot be read.
 // `lastRunNs`: when the job's last complete run ended (nanoseconds since the epoch), 0 for none.
+// `untilOwn` stops at the first file that is the job's copy or was there before that run.
 Sample sample(const platform::OwnTree& tree, const platform::OwnTree::Folder& root, const JobFiles::Job& job,
-              const std::vector<platform::FolderId>& skip, bool version, qint64 lastRunNs);
+              const std::vector<platform::FolderId>& skip, bool version, qint64 lastRunNs,
+              bool untilOwn = false);
 
 // Whose the target root `root` below the opened backup folder `tree` is, for `job`.
 struct Finding {

@@ -49,8 +49,9 @@ struct Listing {
 class Looker {
   public:
     Looker(const OwnTree& tree, const OwnTree::Folder& root, const JobFiles::Job& job,
-           const std::vector<platform::FolderId>& skip, bool version, qint64 lastRunNs)
-        : tree_(tree), root_(root), job_(job), skip_(skip), version_(version), lastRunNs_(lastRunNs) {
+           const std::vector<platform::FolderId>& skip, bool version, qint64 lastRunNs, bool untilOwn)
+        : tree_(tree), root_(root), job_(job), skip_(skip), version_(version), lastRunNs_(lastRunNs),
+          untilOwn_(untilOwn) {
         clock_.start();
     }
 
@@ -102,9 +103,13 @@ class Looker {
             return;
         }
         const platform::FileInfo copy = platform::fileInfoIn(folder.fd(), folder.path() + '/' + e.name);
-        if (lastRunNs_ > 0 && copy.changedNs > lastRunNs_)
+        const bool later = lastRunNs_ > 0 && copy.changedNs > lastRunNs_;
+        if (later)
             ++s_.later;
         const platform::FileInfo original = platform::fileInfo(source + e.name);
+        // One file that is a copy of the job's, or that was there before its last run, is enough.
+        if (untilOwn_ && (original.isFile || !later))
+            done_ = true;
         if (!original.isFile) {
             ++s_.absent;
             if (s_.absentExamples.size() < kExamples)
@@ -141,7 +146,7 @@ class Looker {
             Listing l = list(folder);
             const QString source = sourceOf(folder);
             for (const OwnTree::Entry& e : l.files)
-                if (s_.sampled < kWholeFiles)
+                if (s_.sampled < kWholeFiles && !done_)
                     look(folder, e, source);
             stack.push_back(Level{std::move(folder), std::move(l.folders), 0});
         };
@@ -149,7 +154,7 @@ class Looker {
         if (tree_.open(root_.path(), top) != Step::Ok)
             platform::throwError(76);
         open(std::move(top));
-        while (!stack.empty()) {
+        while (!stack.empty() && !done_) {
             if (s_.sampled >= kWholeFiles || folders > kWholeFolders || clock_.elapsed() > kWholeMs)
                 return false;
             Level& level = stack.back();
@@ -173,7 +178,7 @@ class Looker {
         std::mt19937 random(QRandomGenerator::global()->generate());
         QHash<QString, Listing> kept;
         QSet<QString> looked;
-        for (int attempt = 0; attempt < 8 * kPicked && s_.sampled < kPicked; ++attempt) {
+        for (int attempt = 0; attempt < 8 * kPicked && s_.sampled < kPicked && !done_; ++attempt) {
             if (clock_.elapsed() > kAllMs)
                 return;
             std::vector<OwnTree::Folder> way; // the folders open on the way down
@@ -217,14 +222,16 @@ class Looker {
     const std::vector<platform::FolderId>& skip_;
     const bool version_;
     const qint64 lastRunNs_;
+    const bool untilOwn_;
+    bool done_ = false;
     QElapsedTimer clock_;
     Sample s_;
 };
 } // namespace
 
 Sample sample(const OwnTree& tree, const OwnTree::Folder& root, const JobFiles::Job& job,
-              const std::vector<platform::FolderId>& skip, bool version, qint64 lastRunNs) {
-    return Looker(tree, root, job, skip, version, lastRunNs).run();
+              const std::vector<platform::FolderId>& skip, bool version, qint64 lastRunNs, bool untilOwn) {
+    return Looker(tree, root, job, skip, version, lastRunNs, untilOwn).run();
 }
 
 } // namespace backuprecord
