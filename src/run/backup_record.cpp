@@ -7,6 +7,8 @@
 #include "platform/paths.h"
 #include "platform/small_files.h"
 
+#include <functional>
+
 using platform::OwnTree;
 using Step = OwnTree::Step;
 
@@ -69,8 +71,9 @@ void writeIn(int folder, const Record& r, bool version) {
     platform::writeSmallFileIn(folder, fileName(version).toUtf8(), text(r, version));
 }
 
-JobIds knownJobs(const QString& programFolder) {
-    JobIds ids;
+namespace {
+// Every job of the program folder's four groups; a group that cannot be listed has none.
+void forEachJob(const QString& programFolder, const std::function<void(const JobFiles&)>& each) {
     for (const char* group : {"Listor", "Listor2", "Listor3", "Listor4"}) {
         const QString folder = platform::joinPath(programFolder, QString::fromLatin1(group));
         QStringList names;
@@ -80,9 +83,17 @@ JobIds knownJobs(const QString& programFolder) {
             continue;
         }
         for (const QString& name : names)
-            if (const QString id = JobFiles(folder, name).readId(); !id.isEmpty())
-                ids.insert(id, name);
+            each(JobFiles(folder, name));
     }
+}
+} // namespace
+
+JobIds knownJobs(const QString& programFolder) {
+    JobIds ids;
+    forEachJob(programFolder, [&](const JobFiles& files) {
+        if (const QString id = files.readId(); !id.isEmpty())
+            ids.insert(id, files.name());
+    });
     return ids;
 }
 
@@ -234,25 +245,16 @@ QString recordedRootOf(const JobFiles::Job& job, const QString& path) {
 }
 
 RecordedRoots::RecordedRoots(const QString& programFolder) {
-    for (const char* group : {"Listor", "Listor2", "Listor3", "Listor4"}) {
-        const QString folder = platform::joinPath(programFolder, QString::fromLatin1(group));
-        QStringList names;
+    forEachJob(programFolder, [&](const JobFiles& files) {
         try {
-            names = JobFiles::list(folder);
+            const JobFiles::Job job = files.readJob();
+            if (job.id.isEmpty())
+                return;
+            for (const QString& main : job.mainFolders)
+                roots_.emplace_back(platform::withoutTrailingSeparator(job.targetRoot(main)), job.id);
         } catch (const platform::RunError&) {
-            continue;
         }
-        for (const QString& name : names) {
-            try {
-                const JobFiles::Job job = JobFiles(folder, name).readJob();
-                if (job.id.isEmpty())
-                    continue;
-                for (const QString& main : job.mainFolders)
-                    roots_.emplace_back(platform::withoutTrailingSeparator(job.targetRoot(main)), job.id);
-            } catch (const platform::RunError&) {
-            }
-        }
-    }
+    });
 }
 
 QString RecordedRoots::problem(const QString& entry, const QStringList& backupFolders) const {
