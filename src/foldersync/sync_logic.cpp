@@ -128,7 +128,7 @@ QString simulatedPrefix(bool simulated) {
 
 QString headerLine(const QDateTime& now, bool simulated) {
     return simulatedPrefix(simulated) + QStringLiteral("Mappsynkronisering utförd ") +
-           platform::dateText(now) + QLatin1Char(' ') + now.toString(QStringLiteral("HH:mm"));
+           runlog::headStamp(platform::dateText(now), now.toString(QStringLiteral("HH:mm")));
 }
 
 QString copiedVerb(bool simulated) {
@@ -153,15 +153,15 @@ QStringList summaryBlock(const SyncCounts& c, bool cancelled, bool simulated) {
                  verb + QStringLiteral(" (exkl. ev. skyddade filer)")
           << platform::fileCount(c.antal_skyddade, QStringLiteral("skyddad"), QStringLiteral("skyddade")) +
                  verb;
+    // Flush with the count lines above it: the log view shows them as one column.
     if (c.antal_fel_filstorlek == 0)
-        lines << QStringLiteral("  ") + platform::fileCount(c.antal_misslyckade) +
-                     QStringLiteral(" misslyckades");
+        lines << platform::fileCount(c.antal_misslyckade) + QStringLiteral(" misslyckades");
     else
-        lines << QStringLiteral("  ") + platform::fileCount(c.antal_misslyckade + c.antal_fel_filstorlek) +
+        lines << platform::fileCount(c.antal_misslyckade + c.antal_fel_filstorlek) +
                      QStringLiteral(" misslyckades, varav ") + QString::number(c.antal_fel_filstorlek) +
                      QStringLiteral(" p.g.a fel filstorlek efter kopiering");
     if (c.antal_olästa_mappar > 0)
-        lines << QStringLiteral("  ") + unreadableText(c);
+        lines << unreadableText(c);
     lines << platform::Format(c.kopierade_mb, QStringLiteral("0.00")) + QStringLiteral(" MB");
     return lines;
 }

@@ -15,10 +15,11 @@
 namespace restorelog {
 
 QStringList headerLines(const QDateTime& start, const QString& jobName) {
-    QStringList lines{QString(),
-                      QStringLiteral("Återställning utförd ") + platform::dateText(start) + QLatin1Char(' ') +
-                          start.toString(QStringLiteral("HH:mm")),
-                      QString()};
+    QStringList lines{
+        QString(),
+        QStringLiteral("Återställning utförd ") +
+            runlog::headStamp(platform::dateText(start), start.toString(QStringLiteral("HH:mm"))),
+        QString()};
     if (!jobName.isEmpty())
         lines << QStringLiteral("Filer återställda från jobb ") + jobName.toUpper();
     return lines;

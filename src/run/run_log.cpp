@@ -39,8 +39,12 @@ QString headerPrefixes(const RunMode& mode) {
 }
 } // namespace
 
+QString headStamp(const QString& date, const QString& time) {
+    return date + QStringLiteral("  ") + time;
+}
+
 QString headerLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
-    return headerPrefixes(mode) + QStringLiteral("Backup utförd ") + startDate + QLatin1Char(' ') + startTime;
+    return headerPrefixes(mode) + QStringLiteral("Backup utförd ") + headStamp(startDate, startTime);
 }
 
 QString stoppedHeaderLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
@@ -49,8 +53,8 @@ QString stoppedHeaderLine(const RunMode& mode, const QString& startDate, const Q
 }
 
 QString notRunHeaderLine(const RunMode& mode, const QString& startDate, const QString& startTime) {
-    return headerPrefixes(mode) + QStringLiteral("Backup kunde inte utföras ") + startDate +
-           QLatin1Char(' ') + startTime;
+    return headerPrefixes(mode) + QStringLiteral("Backup kunde inte utföras ") +
+           headStamp(startDate, startTime);
 }
 
 void replaceHeader(const QString& folder, const QString& header, const QString& replacement,

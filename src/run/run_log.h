@@ -21,6 +21,9 @@ QString errLogPath(const QString& programFolder);     // log_err.txt
 QString exLogPath(const QString& programFolder);      // log_ex.txt
 QString savedLogFolder(const QString& programFolder); // Sparade loggar
 
+// A log head's date and time: the date, two blanks, the time. Every log head (a run's, a restore's,
+// a folder synchronisation's) is written with it, and readers of log.txt's second line rely on it.
+QString headStamp(const QString& date, const QString& time);
 // The header line of log.txt: the prefixes, "Backup utförd ", the date, two blanks, the time.
 QString headerLine(const RunMode& mode, const QString& startDate, const QString& startTime);
 // The header of a run that was stopped: "Backup avbröts " and one blank before the time, as

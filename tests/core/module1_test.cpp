@@ -100,7 +100,7 @@ TEST_F(SharedProcedures, RunLogWithoutFileIsAnInformationInBothModes) {
 }
 
 TEST_F(SharedProcedures, RunLogOpensInTheViewerOrTheDesktop) {
-    testutil::writeLines(path("log.txt"), {"", "Backup utförd 2026-01-02 03:04:05"});
+    testutil::writeLines(path("log.txt"), {"", "Backup utförd 2026-01-02  03:04:05"});
     QStringList shown;
     Module1::windowHooks().logViewer = [&](const QString& t) { shown << t; };
     Module1::visa_logg(0);

@@ -63,7 +63,7 @@ TEST(ScheduledStart, StartedActivatedTheProgramRunsTheJobDueTheNextMinute) {
     EXPECT_EQ(testutil::readBytes(dst + src + "/bilder/sol.jpg").size(), 5000);
     const QStringList lines = testutil::readLines(log);
     ASSERT_GE(lines.size(), 2);
-    EXPECT_TRUE(lines[1].startsWith("Schemalagd Backup utförd " + due.date().toString("yyyy-MM-dd") + " " +
+    EXPECT_TRUE(lines[1].startsWith("Schemalagd Backup utförd " + due.date().toString("yyyy-MM-dd") + "  " +
                                     minute + ":"))
         << lines[1].toStdString();
     EXPECT_EQ(testutil::readLines(dir.path() + "/Listor/Jobb.007").value(1), "Schemalagd");

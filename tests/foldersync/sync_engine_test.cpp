@@ -244,7 +244,7 @@ TEST_F(SyncEngineTest, FoldersThatCannotBeReadAreNamedCountedAndPassed) {
     EXPECT_EQ(err.count("Från: " + a + "/stängd/inre"), 1) << err.join('\n').toStdString();
     EXPECT_TRUE(err.contains("FEL: Felkod 70 Åtkomst nekad (Jobb: " + a + ")"));
     EXPECT_EQ(err.count("Från: " + a + "/stängd/3.txt"), 1);
-    EXPECT_TRUE(synclogic::summaryBlock(engine->counts, false).contains("  2 mappar kunde inte läsas"));
+    EXPECT_TRUE(synclogic::summaryBlock(engine->counts, false).contains("2 mappar kunde inte läsas"));
 }
 
 TEST_F(SyncEngineTest, AFullDiskEndsThePass) {

@@ -113,7 +113,7 @@ TEST_F(SyncLogic, TheSummaryBlockCountsFailuresAndACancel) {
     c.antal_fel_filstorlek = 1;
     const QStringList cancelled = summaryBlock(c, true);
     EXPECT_EQ(cancelled[1], "Mappsynkronisering avbröts.");
-    EXPECT_EQ(cancelled[9], "  3 filer misslyckades, varav 1 p.g.a fel filstorlek efter kopiering");
+    EXPECT_EQ(cancelled[9], "3 filer misslyckades, varav 1 p.g.a fel filstorlek efter kopiering");
 
     EXPECT_EQ(endSystemLine(c, true, true),
               "Mappsynkronisering avbröts. 5 filer skulle kopieras. (simulerad)");
@@ -134,7 +134,7 @@ TEST_F(SyncLogic, TheLogStartsWithItsHeaderAndIsSavedUnderItsName) {
     testutil::writeLines(path("log_err.txt"), {"", "FEL: gammalt"});
     const QDateTime t(QDate(2024, 5, 1), QTime(9, 5, 7));
     startLog(programDir_.path(), t);
-    EXPECT_EQ(text(path("log.txt")), "\r\nMappsynkronisering utförd 2024-05-01 09:05\r\n\r\n");
+    EXPECT_EQ(text(path("log.txt")), "\r\nMappsynkronisering utförd 2024-05-01  09:05\r\n\r\n");
     EXPECT_EQ(text(path("log_err.txt")), "\r\n");
 
     const QString saved = saveLog(programDir_.path(), t, 1, 0.5, 0);

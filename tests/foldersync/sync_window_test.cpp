@@ -165,7 +165,7 @@ TEST_F(SyncWindow, AnEmptyFolderFieldMakesNoPairAndStartsNoRun) {
     folders(a, "");
     win()->cmdkör->click();
     EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({"", "/b*"}));
-    EXPECT_EQ(log(), QStringList({"", "Mappsynkronisering utförd 2024-03-01 12:00", ""}));
+    EXPECT_EQ(log(), QStringList({"", "Mappsynkronisering utförd 2024-03-01  12:00", ""}));
     EXPECT_FALSE(syslog().contains("Startade mappsynkronisering."));
     EXPECT_FALSE(QDir(a).exists());
     expectIdleLook();
@@ -180,13 +180,13 @@ TEST_F(SyncWindow, ARunEndsWithItsSummaryTheLogViewAndASavedCopy) {
     EXPECT_EQ(testutil::readBytes(b + "/ett.txt"), "1");
     EXPECT_EQ(testutil::readBytes(a + "/två.txt"), "22");
     const QStringList lines = log();
-    EXPECT_EQ(lines.mid(0, 5), QStringList({"", "Mappsynkronisering utförd 2024-03-01 12:00", "",
+    EXPECT_EQ(lines.mid(0, 5), QStringList({"", "Mappsynkronisering utförd 2024-03-01  12:00", "",
                                             "+ " + b + "/ett.txt", "+ " + a + "/två.txt"}));
     EXPECT_EQ(lines.mid(6),
               QStringList({"", "Mappsynkronisering klar.", "2 filer kopierades.", "", "",
                            "2 filer kopierades totalt", "2 nya filer kopierades (exkl. ev. skyddade filer)",
                            "0 ändrade filer kopierades (exkl. ev. skyddade filer)",
-                           "0 skyddade filer kopierades", "  0 filer misslyckades", "0,00 MB"}));
+                           "0 skyddade filer kopierades", "0 filer misslyckades", "0,00 MB"}));
     EXPECT_EQ(savedLogs(),
               QStringList({"log 2024-03-01 12.00.00 Mappsynkronisering. 2 filer kopierades. 0,00 MB.txt"}));
     EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({a + "*", b + "*"}));
@@ -368,7 +368,7 @@ TEST_F(SyncWindow, AFolderThatCannotBeReadIsNamedAndTheSavedLogIsMarked) {
     EXPECT_TRUE(text.contains("FEL: mappen kunde inte läsas. Felkod 57 " + platform::errorDescription(57) +
                               " (Jobb: " + a + ")\nFrån: " + a + "/sub\n"))
         << text.toStdString();
-    EXPECT_TRUE(text.contains("  1 mapp kunde inte läsas")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\n1 mapp kunde inte läsas\n")) << text.toStdString();
     EXPECT_TRUE(QFile::exists(b + "/g.txt"));
     ASSERT_EQ(savedLogs().size(), 1);
     EXPECT_TRUE(savedLogs().first().endsWith("Fel uppstod!.txt")) << savedLogs().first().toStdString();
@@ -523,7 +523,8 @@ TEST_F(SyncWindow, ASimulatedRunIsMarkedSimulatedAndItsLogsSayWhatWouldBeCopied)
     win()->chksimulera->setChecked(true);
     dialogs().expectWindow("frmsimuleradbackup", [](QWidget*) {});
     win()->cmdkör->click();
-    EXPECT_EQ(log().mid(0, 3), QStringList({"", "Simulerad Mappsynkronisering utförd 2024-03-01 12:00", ""}));
+    EXPECT_EQ(log().mid(0, 3),
+              QStringList({"", "Simulerad Mappsynkronisering utförd 2024-03-01  12:00", ""}));
     const QString saved =
         "log 2024-03-01 12.00.00 Simulerad Mappsynkronisering. 1 fil skulle kopieras. 0,00 MB.txt";
     ASSERT_EQ(savedLogs(), QStringList({saved}));

@@ -21,7 +21,7 @@ class Keyboard : public ProgramTest {
         testutil::makeDir(work("Källa/Under"));
         for (const char* name : {"Bilder", "Dokument"})
             testutil::writeJob(path("Listor"), testutil::jobOver(name, work("Källa"), work("Backup")));
-        testutil::writeLines(path("log.txt"), {"", "Backup utförd 2026-01-02 03:04:05", ""});
+        testutil::writeLines(path("log.txt"), {"", "Backup utförd 2026-01-02  03:04:05", ""});
         testutil::writeFile(path("programlogg.txt"), "tidigare");
         frmmain* m = prog().form<frmmain>();
         EXPECT_TRUE(m->load());

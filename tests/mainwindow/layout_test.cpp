@@ -131,7 +131,8 @@ TEST_F(Layout, TheNoticesAndTheLastRunLineReadWholeAndTakeTheirOwnClicks) {
     testutil::writeJob(path("Listor"), j);
     testutil::writeLines(path("Listor/Gammal.007"), {"2020-01-01 10:00", "Manuell"});
     testutil::writeFile(path("Schemasync/2024-06-04 22.00.05.schemasync"), "x");
-    testutil::writeLines(path("log.txt"), {"", "Schemalagd Simulerad Backup utförd 2024-06-04 22:00:05", ""});
+    testutil::writeLines(path("log.txt"),
+                         {"", "Schemalagd Simulerad Backup utförd 2024-06-04  22:00:05", ""});
     m->cmdload_Click();
     m->show();
     m->varna_gammal_backup();

@@ -186,7 +186,7 @@ TEST_F(SchedulerPanel, FinishedRunsShowTheirSavedLogsWithErrorsMarked) {
     const QString saved = path("Sparade loggar/log 2024-06-04 22.00.05 Schemalagd Backup av A. 1 filer av 2 "
                                "kopierades. 0.00 MB. Inga fel.txt");
     testutil::writeLines(saved,
-                         {"", "Schemalagd Backup utförd 2024-06-04 22:00:05", "fel: kunde inte kopiera x",
+                         {"", "Schemalagd Backup utförd 2024-06-04  22:00:05", "fel: kunde inte kopiera x",
                           "FEL! Ett fel uppstod", "Ett fel uppstod igen"});
     m->addSchedulerLogEntry("2024-06-04 22:00:05 Backup utförd av \"A\". 1 filer av 2 kopierades. ", saved);
     m->addSchedulerLogEntry("2024-06-01 22:00:03 Backup utförd av \"A\". 0 filer av 2 kopierades. ", "");
@@ -211,7 +211,7 @@ TEST_F(SchedulerPanel, FinishedRunsShowTheirSavedLogsWithErrorsMarked) {
 TEST_F(SchedulerPanel, AnEntryWhoseSavedLogIsGoneOpensNoOtherLogOfItsSecond) {
     testutil::writeLines(path("Sparade loggar/log 2024-06-04 22.00.05 Schemalagd Backup av B. 1 filer av 1 "
                               "kopierades. 0.00 MB. Inga fel.txt"),
-                         {"", "Schemalagd Backup utförd 2024-06-04 22:00:05", "B"});
+                         {"", "Schemalagd Backup utförd 2024-06-04  22:00:05", "B"});
     const QString gone = path("Sparade loggar/log 2024-06-04 22.00.05 Schemalagd Backup av A. 1 filer av 1 "
                               "kopierades. 0.00 MB. Inga fel.txt");
     m->addSchedulerLogEntry("2024-06-04 22:00:05 Backup utförd av \"A\". 1 filer av 1 kopierades. ", gone);
@@ -253,16 +253,16 @@ TEST_F(SchedulerPanel, TheLastRunLineComesFromTheRunLog) {
     m->visa_senaste_backup();
     EXPECT_EQ(m->Label6->text(), "Senaste Backup:");
     EXPECT_TRUE(m->cmdvisalogg->isHidden());
-    testutil::writeLines(path("log.txt"), {"", "Schemalagd Backup utförd 2024-06-04 22:00:05", ""});
+    testutil::writeLines(path("log.txt"), {"", "Schemalagd Backup utförd 2024-06-04  22:00:05", ""});
     m->visa_senaste_backup();
-    EXPECT_EQ(m->Label6->text(), "Senaste Backup: Schemalagd Backup utförd 2024-06-04 22:00:05");
+    EXPECT_EQ(m->Label6->text(), "Senaste Backup: Schemalagd Backup utförd 2024-06-04  22:00:05");
     EXPECT_FALSE(m->cmdvisalogg->isHidden());
     // A restore or a simulation is no backup: the last backup stays shown.
     for (const char* other :
-         {"Återställning utförd 2024-06-05 10:00", "Simulerad Backup utförd 2024-06-05 10:01"}) {
+         {"Återställning utförd 2024-06-05  10:00", "Simulerad Backup utförd 2024-06-05  10:01"}) {
         testutil::writeLines(path("log.txt"), {"", other, ""});
         m->visa_senaste_backup();
-        EXPECT_EQ(m->Label6->text(), "Senaste Backup: Schemalagd Backup utförd 2024-06-04 22:00:05");
+        EXPECT_EQ(m->Label6->text(), "Senaste Backup: Schemalagd Backup utförd 2024-06-04  22:00:05");
     }
     testutil::writeLines(path("log.txt"), {""});
     m->visa_senaste_backup();

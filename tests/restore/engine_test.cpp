@@ -265,7 +265,7 @@ TEST_F(CopyBackTest, EveryMarkedFileComesBackWithItsBytesTimeAndModeAndTheLogSay
               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(testutil::treeFiles(src_), QStringList({"a.txt", "sub/b.txt", "sub/c.txt"}));
 
-    const QByteArray expected = QStringLiteral("\r\nÅterställning utförd 2024-05-01 14:03\r\n\r\n"
+    const QByteArray expected = QStringLiteral("\r\nÅterställning utförd 2024-05-01  14:03\r\n\r\n"
                                                "Filer återställda från jobb DOKUMENT\r\n"
                                                "%1/a.txt\r\n"
                                                "Skapad mapp: %1/sub/\r\n"

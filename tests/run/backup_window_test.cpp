@@ -243,7 +243,7 @@ TEST_F(BackupWindow, LayoutKeepsTheMinimumAndSharesTheWidth) {
 // By hand the user is told what to do and the last run's logs stay as they were; a scheduled
 // run has nobody to tell but its logs.
 TEST_F(BackupWindow, ARunWithNothingSelectedEndsAtOnceAndOnlyAnUnattendedOneIsLogged) {
-    const QStringList before{"", "Backup utförd 2024-01-01 10:00:00"};
+    const QStringList before{"", "Backup utförd 2024-01-01  10:00:00"};
     for (const bool scheduled : {false, true}) {
         SCOPED_TRACE(scheduled ? "schemalagd" : "för hand");
         testutil::writeLines(path("log.txt"), before);

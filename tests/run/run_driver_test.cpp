@@ -95,7 +95,7 @@ TEST_F(RunDriverTest, AManualRunCopiesNewFilesAndWritesTheWholeLog) {
 
     const QStringList l = log();
     ASSERT_GE(l.size(), 6);
-    EXPECT_EQ(l.mid(0, 5), QStringList({"", "Backup utförd 2024-05-01 14:03:27", "", "", "DOKUMENT"}));
+    EXPECT_EQ(l.mid(0, 5), QStringList({"", "Backup utförd 2024-05-01  14:03:27", "", "", "DOKUMENT"}));
     EXPECT_TRUE(l.contains("+ " + target + "/a.txt")) << logText().toStdString();
     EXPECT_TRUE(l.contains("3 kopierade filer"));
     EXPECT_TRUE(l.contains("Spegling: NEJ"));
@@ -547,8 +547,8 @@ TEST_F(RunDriverTest, AMissingBackupDiskIsNamedWithItsJobAndFolder) {
         bool scheduled;
         QString head;
     };
-    const Case cases[] = {{"by hand", false, "Backup kunde inte utföras 2024-05-01 06:00:00"},
-                          {"scheduled", true, "Schemalagd Backup kunde inte utföras 2024-05-01 06:00:00"}};
+    const Case cases[] = {{"by hand", false, "Backup kunde inte utföras 2024-05-01  06:00:00"},
+                          {"scheduled", true, "Schemalagd Backup kunde inte utföras 2024-05-01  06:00:00"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         QDir(path("Sparade loggar")).removeRecursively();

@@ -20,15 +20,15 @@ TEST_F(RunLog, StartWritesThreeHeaderLinesAndLeavesOneEmptyErrorLine) {
     testutil::writeLines(path("log_err.txt"), {"", "FEL: old"});
     testutil::writeLines(path("log_ex.txt"), {"kept"});
     runlog::startLog(folder(), {}, "2024-05-01", "14:03:27");
-    EXPECT_EQ(text("log.txt"), "\r\nBackup utförd 2024-05-01 14:03:27\r\n\r\n");
+    EXPECT_EQ(text("log.txt"), "\r\nBackup utförd 2024-05-01  14:03:27\r\n\r\n");
     EXPECT_EQ(text("log_err.txt"), "\r\n");
     EXPECT_EQ(text("log_ex.txt"), "kept\r\n"); // not touched by the start
 
     runlog::RunMode scheduledSim{true, true, false};
     EXPECT_EQ(runlog::headerLine(scheduledSim, "2024-05-01", "06:00:00"),
-              "Schemalagd Simulerad Backup utförd 2024-05-01 06:00:00");
+              "Schemalagd Simulerad Backup utförd 2024-05-01  06:00:00");
     runlog::RunMode cmd{false, false, true};
-    EXPECT_EQ(runlog::headerLine(cmd, "d", "t"), "Startkommando-startad Backup utförd d t");
+    EXPECT_EQ(runlog::headerLine(cmd, "d", "t"), "Startkommando-startad Backup utförd d  t");
 }
 
 TEST_F(RunLog, ExclusionsAreFoldedOnlyWhenBothFilesExist) {
@@ -106,7 +106,7 @@ TEST_F(RunLog, SavedLogNamesSummariseTheRun) {
 }
 
 TEST_F(RunLog, SavingCopiesTheLogAndKeepsASaveOfTheSameName) {
-    testutil::writeLines(path("log.txt"), {"", "Backup utförd 2024-05-01 06:00:00"});
+    testutil::writeLines(path("log.txt"), {"", "Backup utförd 2024-05-01  06:00:00"});
     runlog::SavedLogFacts f;
     f.jobs = 1;
     f.jobName = "A";
