@@ -12,12 +12,20 @@ bool OperationGate::tryBegin(const QString& name, std::function<void()> stop) {
     stop_ = std::move(stop);
     if (stopRequested_ && stop_)
         stop_();
+    changed();
     return true;
+}
+
+void OperationGate::changed() const {
+    for (const auto& f : onChange_)
+        if (f)
+            f();
 }
 
 void OperationGate::end() {
     name_.clear();
     stop_ = {};
+    changed();
     if (whenFree_.empty())
         return;
     // Run from the event loop, after the operation's own code has left the stack.
@@ -41,7 +49,11 @@ void OperationGate::requestStop(std::function<void()> then) {
 }
 
 QString OperationGate::refusalText() const {
-    return QStringLiteral("Det går inte just nu, eftersom en annan åtgärd pågår (") + current() +
+    return refusalText(current());
+}
+
+QString OperationGate::refusalText(const QString& name) {
+    return QStringLiteral("Det går inte just nu, eftersom en annan åtgärd pågår (") + name +
            QStringLiteral("). Försök igen när den är klar.");
 }
 

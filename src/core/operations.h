@@ -30,6 +30,10 @@ class OperationGate {
 
     // The message shown when a command would start a second operation.
     QString refusalText() const;
+    // The same message for the operation `name`.
+    static QString refusalText(const QString& name);
+    // `f` runs each time an operation begins or ends: what offers commands follows the gate.
+    void onChange(std::function<void()> f) { onChange_.push_back(std::move(f)); }
     // Shows that message (a person's own action: always as a dialog).
     void refuse() const;
 
@@ -42,6 +46,8 @@ class OperationGate {
     std::function<void()> stop_;
     bool stopRequested_ = false;
     std::vector<std::function<void()>> whenFree_;
+    std::vector<std::function<void()>> onChange_;
+    void changed() const;
 };
 
 // An operation held for the lifetime of this object. Test `ok()` (or the object) before doing

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRadioButton>
 #include <QTimer>
 #include <optional>
@@ -73,6 +74,10 @@ frmmain::frmmain() {
     createCommandControls();
     createOldBackupControls();
     createQuickStartControls();
+    program().operations().onChange([w = QPointer<frmmain>(this)] {
+        if (w && !w->unloading_)
+            w->showJobCommands();
+    });
     QObject::connect(TrayIcon1, &platform::TrayIcon::mouseDown, this, [this] { TrayIcon1_MouseDown(); });
     // The close box also ends the program while a modal window waits, as SIGTERM does.
     platform::forwardBlockedCloseRequests(this, [this] { requestEnd(); });
@@ -323,19 +328,7 @@ void frmmain::Form_Activate() {
     });
     const frmutförbackup* b = p.loaded<frmutförbackup>();
     const bool backupVisible = b && b->isVisible();
-    step([&] {
-        for (QWidget* w : {static_cast<QWidget*>(comboinställningar), static_cast<QWidget*>(combomappar_list),
-                           static_cast<QWidget*>(listinställningar)})
-            if (w)
-                w->setEnabled(!backupVisible);
-        for (const char* n :
-             {"picnytt", "picändra", "pictabort", "picschema", "cmduppdateraallt", "cmduppdatera"})
-            if (QWidget* w = named(this, n))
-                w->setVisible(!backupVisible);
-        for (const char* n : {"cmdsnabbnytt", "cmdsnabbschema", "cmdbackupdirekt"})
-            if (QWidget* w = named(this, n))
-                w->setEnabled(!backupVisible);
-    });
+    step([&] { showJobCommands(); });
     step([&] {
         frmsetup* s = p.form<frmsetup>();
         auto* txtarkiv = named<QLineEdit>(this, "txtarkiv");

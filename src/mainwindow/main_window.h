@@ -346,6 +346,11 @@ class frmmain : public QMainWindow, public MainWindowServices {
     void createCommandControls();
     void createOldBackupControls();
     void commandLineRun();
+    // The job commands as the backup window and the operation gate leave them: out of sight while
+    // the backup window shows, and unavailable to every input, saying why, while an operation goes on.
+    void showJobCommands();
+    // While an operation or a backup run goes on: says so without waiting, and returns true.
+    bool refusedWhileBusy();
     // Line 3 of the settings file, "Starta aktiverad", read before the settings are.
     bool schedulingAtStart() const;
     // The shutdown, as soon as nothing runs inside a yield or a modal loop and no operation goes on.

@@ -1,4 +1,5 @@
-// The main window's commands for a new job, editing a job and deleting a job.
+// The main window's commands for a new job, editing a job and deleting a job, and when they are
+// within reach.
 #include "core/job_files.h"
 #include "core/module1.h"
 #include "core/operations.h"
@@ -6,6 +7,8 @@
 #include "editor/excluded_folders.h"
 #include "editor/job_editor_window.h"
 #include "mainwindow/main_window.h"
+#include "platform/dialogs.h"
+#include "run/backup_window.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -36,10 +39,68 @@ void showEditor(frmaddmapp* editor) {
         program().unload<frmaddmapp>();
 }
 
+// The main window's commands that the backup window or an operation puts out of reach. A click on
+// the main window while the backup window shows hides the toolbar's job items and switches off the
+// quick start's and the job column's commands; while an operation holds the gate, every command
+// that opens, changes, deletes or runs a job is disabled, so that neither a click, a key nor an
+// accessibility client reaches it.
+struct Command {
+    const char* name;
+    bool hiddenBesideBackup;
+    bool offBesideBackup;
+    bool job;
+};
+const Command kCommands[] = {
+    {"picnytt", true, false, true},          {"picändra", true, false, true},
+    {"pictabort", true, false, true},        {"picschema", true, false, false},
+    {"cmduppdateraallt", true, false, true}, {"cmduppdatera", true, false, true},
+    {"cmdsnabbnytt", false, true, true},     {"cmdsnabbschema", false, true, false},
+    {"cmdbackupdirekt", false, true, true},
+};
+
 } // namespace
+
+void frmmain::showJobCommands() {
+    Program& p = program();
+    const frmutförbackup* b = p.loaded<frmutförbackup>();
+    const bool backupVisible = b && b->isVisible();
+    const OperationGate& gate = p.operations();
+    for (QWidget* w : {static_cast<QWidget*>(comboinställningar), static_cast<QWidget*>(combomappar_list),
+                       static_cast<QWidget*>(listinställningar)})
+        if (w)
+            w->setEnabled(!backupVisible);
+    // A screen reader reads why beside the unavailable command.
+    const QString why = gate.busy() ? gate.refusalText() : QString();
+    for (const Command& c : kCommands) {
+        auto* w = findChild<QWidget*>(QString::fromUtf8(c.name));
+        if (!w)
+            continue;
+        if (c.hiddenBesideBackup)
+            w->setVisible(!backupVisible);
+        if (c.offBesideBackup || c.job)
+            w->setEnabled(!(c.offBesideBackup && backupVisible) && !(c.job && gate.busy()));
+        if (c.job)
+            w->setAccessibleDescription(why);
+    }
+}
+
+bool frmmain::refusedWhileBusy() {
+    Program& p = program();
+    const OperationGate& gate = p.operations();
+    const frmutförbackup* b = p.loaded<frmutförbackup>();
+    if (!gate.busy() && !(b && b->runGoingOn()))
+        return false;
+    // Said without waiting: a box that waited would hold up the run that goes on.
+    p.dialogs.notify(gate.busy() ? gate.refusalText()
+                                 : OperationGate::refusalText(QStringLiteral("backupkörning")),
+                     platform::MsgIcon::Information);
+    return true;
+}
 
 void frmmain::cmdny_Click() {
     program().schema_avstängt = 0;
+    if (refusedWhileBusy())
+        return;
     frmaddmapp* e = freshEditor();
     if (!e)
         return;
@@ -62,7 +123,7 @@ void frmmain::cmdny_Click() {
 
 void frmmain::cmdändra_Click() {
     program().schema_avstängt = 0;
-    if (comboinställningar->currentIndex() == -1)
+    if (comboinställningar->currentIndex() == -1 || refusedWhileBusy())
         return;
     if (program().loaded<frmaddmapp>() && program().loaded<frmaddmapp>()->saving())
         return;
@@ -125,11 +186,8 @@ void frmmain::cmdtabort_Click() {
     if (comboinställningar->currentIndex() == -1)
         return;
     // A run or another operation may be reading this job's files.
-    OperationGate& gate = program().operations();
-    if (gate.busy()) {
-        gate.refuse();
+    if (refusedWhileBusy())
         return;
-    }
     const QString name = comboinställningar->currentText();
     if (program().dialogs.msgBox(QStringLiteral("Vill du ta bort det här jobbet (") + name +
                                      QStringLiteral(")?"),
@@ -139,7 +197,7 @@ void frmmain::cmdtabort_Click() {
     // One may have begun while the question waited.
     Operation operation(QStringLiteral("borttagning av jobb"));
     if (!operation) {
-        gate.refuse();
+        refusedWhileBusy();
         return;
     }
     try {

@@ -126,7 +126,7 @@ std::optional<UnsavedRefresh> frmmain::uppdatera_huvudmappar() {
 void frmmain::cmduppdatera_Click() {
     Operation operation(kRefresh);
     if (!operation) {
-        program().operations().refuse();
+        refusedWhileBusy();
         return;
     }
     userRefresh = &operation;
@@ -137,7 +137,7 @@ void frmmain::cmduppdatera_Click() {
 void frmmain::cmduppdateraallt_Click() {
     Operation operation(kRefresh);
     if (!operation) {
-        program().operations().refuse();
+        refusedWhileBusy();
         return;
     }
     try {

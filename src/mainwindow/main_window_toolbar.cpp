@@ -246,9 +246,9 @@ void frmmain::cmdkör_Click() {
 void frmmain::cmdbackupdirekt_Click() {
     Program& p = program();
     p.schema_avstängt = 0;
-    frmutförbackup* b = p.form<frmutförbackup>();
-    if (b->runGoingOn())
+    if (refusedWhileBusy())
         return;
+    frmutförbackup* b = p.form<frmutförbackup>();
     b->List1->clear();
     for (int i = 0; i < comboinställningar->count(); ++i)
         b->List1->addItem(comboinställningar->itemText(i));

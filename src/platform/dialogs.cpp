@@ -243,6 +243,24 @@ Answer Dialogs::msgBox(const QString& text, MsgButtons buttons, MsgIcon icon, co
     return map.size() > 1 ? map.back().second : Answer::Ok;
 }
 
+void Dialogs::notify(const QString& text, MsgIcon icon, const QString& title) {
+    if (quiet()) {
+        Expectation e;
+        intercept(Kind::Message, text, titleOr(title), e);
+        return;
+    }
+    const QMessageBox::Icon shown = icon == MsgIcon::Critical      ? QMessageBox::Critical
+                                    : icon == MsgIcon::Exclamation ? QMessageBox::Warning
+                                    : icon == MsgIcon::Question    ? QMessageBox::Question
+                                    : icon == MsgIcon::None        ? QMessageBox::NoIcon
+                                                                   : QMessageBox::Information;
+    auto* box = new QMessageBox(shown, titleOr(title), text, QMessageBox::NoButton, ownerWindow(nullptr));
+    box->addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
 QString Dialogs::inputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (quiet()) {
         Expectation e;

@@ -36,6 +36,10 @@ class Dialogs {
     // focus and is the one Enter presses.
     Answer msgBox(const QString& text, MsgButtons buttons = MsgButtons::Ok, MsgIcon icon = MsgIcon::None,
                   const QString& title = {}, std::optional<Answer> defaultAnswer = {});
+    // A message box that does not wait: it stays until the person closes it, while the procedure
+    // that showed it, and any run it yielded from, goes on. Scripted and recorded as a message box
+    // answered with OK; unattended, not shown.
+    void notify(const QString& text, MsgIcon icon = MsgIcon::Information, const QString& title = {});
     // Input box: the typed text, or an empty text when cancelled.
     QString inputBox(const QString& prompt, const QString& title = {}, const QString& defaultText = {});
     // Folder and file pickers: the chosen path, or an empty text when cancelled. The folder picker

@@ -136,10 +136,8 @@ TEST_F(FolderRefresh, TheUsersRefreshHoldsTheGateAndIsRefusedDuringAnotherOperat
         {
             Operation other("återställning");
             ASSERT_TRUE(other);
-            dialogs().expectWindow("frmerror", [](QWidget* w) {
-                EXPECT_TRUE(w->findChild<QPlainTextEdit*>("lblfel")->toPlainText().contains(
-                    "en annan åtgärd pågår (återställning)"));
-            });
+            // Said without waiting: the operation going on may be a run.
+            dialogs().expectMessage("en annan åtgärd pågår (återställning)");
             (m->*c.command)();
             EXPECT_EQ(testutil::readBytes(path("Listor/A.000")), before);
             EXPECT_TRUE(m->comboinställningar->isEnabled());

@@ -2,18 +2,27 @@
 #include "support/fixture.h"
 
 #include "core/job_files.h"
+#include "core/operations.h"
 #include "editor/editor_script.h"
 #include "editor/job_editor_window.h"
 #include "mainwindow/main_window.h"
+#include "mainwindow/quick_start.h"
+#include "platform/accessibility.h"
+#include "run/backup_window.h"
+#include "support/screen_reader.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
+#include <QtTest/QTest>
 
 class JobCommandsTest : public ProgramTest {
   protected:
@@ -154,4 +163,101 @@ TEST_F(JobCommandsTest, DeleteRemovesTheSetButNotTheExtraFileAfterAYes) {
         EXPECT_FALSE(QFile::exists(job.path(n))) << n;
     EXPECT_TRUE(job.hasFile(10));
     EXPECT_TRUE(program().job().txtbackupmapp.isEmpty());
+}
+
+// While an operation holds the gate (a run, here held as a run holds it), a screen reader finds the
+// job commands unavailable, hears why, and its presses do nothing: no editor opens over the run,
+// nothing is deleted, no second run starts. Once the gate is free the same press opens the editor.
+TEST_F(JobCommandsTest, AScreenReaderReachesNoJobCommandWhileAnOperationGoesOnAndHearsWhy) {
+    if (!testutil::inAccessibleChild()) {
+        if (const QString problem = testutil::runInAccessibleChild(); !problem.isEmpty())
+            GTEST_SKIP() << problem.toStdString();
+        return;
+    }
+    platform::installAccessibility();
+    writeJob(QStringLiteral("Arbete"));
+    main->cmdload_Click();
+    main->framesnabbstart->hide(); // it would cover the toolbar
+    main->show();
+    main->listinställningar->setCurrentRow(0);
+    testutil::ScreenReader reader;
+    ASSERT_EQ(reader.problem, QString());
+    {
+        Operation run(QStringLiteral("backupkörning"));
+        ASSERT_TRUE(run);
+        for (const char* name : {"Nytt jobb", "Ändra", "Ta bort", "Kör backup på detta jobb direkt",
+                                 "Läs in och uppdatera mappstrukturen för markerat jobb"}) {
+            SCOPED_TRACE(name);
+            const testutil::ScreenReader::Object o = reader.findShowing(QString::fromUtf8(name));
+            ASSERT_TRUE(o.valid());
+            EXPECT_FALSE(reader.enabled(o));
+            EXPECT_TRUE(reader.description(o).contains("en annan åtgärd pågår (backupkörning)"))
+                << reader.description(o).toStdString();
+            reader.press(o);
+            QTest::qWait(150); // a press acts once it has been answered
+        }
+        EXPECT_TRUE(dialogs().calls().empty()) << dialogs().calls().front().text.toStdString();
+        EXPECT_EQ(prog().loaded<frmaddmapp>(), nullptr);
+        EXPECT_EQ(prog().loaded<frmutförbackup>(), nullptr);
+        EXPECT_TRUE(JobFiles(QStringLiteral("Arbete")).exists());
+    }
+    const testutil::ScreenReader::Object edit = reader.findShowing(QStringLiteral("Ändra"));
+    EXPECT_TRUE(reader.enabled(edit));
+    EXPECT_FALSE(reader.description(edit).contains("åtgärd pågår"));
+    bool opened = false;
+    dialogs().expectWindow(QStringLiteral("frmaddmapp"), [&](QWidget*) { opened = true; });
+    reader.press(edit);
+    for (int i = 0; i < 50 && !opened; ++i)
+        QTest::qWait(20);
+    EXPECT_TRUE(opened);
+    main->hide();
+}
+
+// A job command that cannot act while a run goes on says why in a box that does not wait: the run
+// that yielded to let the press through goes on at once.
+TEST_F(JobCommandsTest, ARefusedJobCommandSaysWhyWithoutHoldingUpTheRun) {
+    writeJob(QStringLiteral("Arbete"));
+    main->cmdload_Click();
+    main->listinställningar->setCurrentRow(0);
+    main->comboinställningar->setCurrentIndex(0);
+    Operation run(QStringLiteral("backupkörning"));
+    ASSERT_TRUE(run);
+    dialogs().setScripted(false);
+    // A box that waited would hold the run up: one still waiting after a while is closed, and fails.
+    QStringList waited;
+    QTimer guard;
+    QObject::connect(&guard, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            waited << modal->objectName();
+            modal->close();
+        }
+    });
+    guard.start(500);
+    const struct {
+        const char* what;
+        void (frmmain::*command)();
+    } commands[] = {{"Nytt jobb", &frmmain::cmdny_Click},
+                    {"Ändra", &frmmain::cmdändra_Click},
+                    {"Ta bort", &frmmain::cmdtabort_Click},
+                    {"Kör backup på detta jobb direkt", &frmmain::cmdbackupdirekt_Click},
+                    {"Läs in och uppdatera mappstrukturen", &frmmain::cmduppdateraallt_Click}};
+    for (const auto& c : commands) {
+        SCOPED_TRACE(c.what);
+        (main->*c.command)();
+        EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+        int told = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible()) {
+                EXPECT_TRUE(box->text().contains("en annan åtgärd pågår (backupkörning)"))
+                    << box->text().toStdString();
+                ++told;
+                box->close();
+            }
+        EXPECT_EQ(told, 1);
+    }
+    guard.stop();
+    dialogs().setScripted(true);
+    EXPECT_EQ(waited, QStringList());
+    EXPECT_TRUE(JobFiles(QStringLiteral("Arbete")).exists());
+    EXPECT_EQ(prog().loaded<frmutförbackup>(), nullptr);
 }

@@ -183,3 +183,28 @@ TEST(DialogWindows, AModalWindowOfFixedSizeAsksForNoMinimiseBox) {
         }
     }
 }
+
+// A box that does not wait: the caller goes on at once, the box stays until closed, and no window
+// is blocked meanwhile.
+TEST(DialogWindows, ANotifyingBoxDoesNotWait) {
+    platform::Dialogs d;
+    QWidget owner;
+    owner.show();
+    d.notify("Det går inte just nu.", platform::MsgIcon::Information, "Titel");
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    QMessageBox* shown = nullptr;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            shown = box;
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->text(), "Det går inte just nu.");
+    EXPECT_EQ(shown->windowTitle(), "Titel");
+    shown->close();
+    // Scripted, it is a message box answered at once.
+    d.setScripted(true);
+    d.expectMessage("Det går inte");
+    d.notify("Det går inte just nu.");
+    EXPECT_TRUE(d.verify().isEmpty());
+    ASSERT_EQ(d.calls().size(), 1u);
+    EXPECT_EQ(d.calls().back().kind, platform::Dialogs::Kind::Message);
+}

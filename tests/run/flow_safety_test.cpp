@@ -277,8 +277,9 @@ TEST_F(SafetyFlow, CancellingDuringTheCopyLeavesOnlyWholeCopies) {
     EXPECT_FALSE(w->runGoingOn());
 }
 
-// An accessibility client pressing the main window's "Ta bort" while a run goes on is refused as
-// any second operation is: the running job keeps its files, and the run copies all of them.
+// An accessibility client pressing the main window's "Ta bort" while a run goes on reaches nothing,
+// as a click would not: the item is unavailable and says why, nothing opens over the run, the
+// running job keeps its files, and the run copies all of them.
 TEST_F(SafetyFlow, DeletingTheRunningJobIsRefused) {
     platform::installAccessibility();
     const int count = 60;
@@ -298,14 +299,15 @@ TEST_F(SafetyFlow, DeletingTheRunningJobIsRefused) {
         if (pressed || !prog().operations().busy())
             return;
         pressed = true;
-        QAccessible::queryAccessibleInterface(m->findChild<QWidget*>("pictabort"))
-            ->actionInterface()
-            ->doAction(QAccessibleActionInterface::pressAction());
+        QWidget* item = m->findChild<QWidget*>("pictabort");
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_TRUE(QAccessible::queryAccessibleInterface(item)
+                        ->text(QAccessible::Description)
+                        .contains("(backupkörning)"));
+        QAccessible::queryAccessibleInterface(item)->actionInterface()->doAction(
+            QAccessibleActionInterface::pressAction());
     });
     t.start(0);
-    dialogs().expectWindow("frmerror", [](QWidget* e) {
-        EXPECT_TRUE(e->findChild<QPlainTextEdit*>("lblfel")->toPlainText().contains("(backupkörning)"));
-    });
     dialogs().expectWindow("frmklarbackup");
     w->cmdkörbackup->click();
     t.stop();

@@ -156,6 +156,32 @@ QString ScreenReader::text(const Object& o, bool* ok) {
     return *ok ? r.arguments().at(0).toString() : QString();
 }
 
+QString ScreenReader::description(const Object& o) {
+    const QDBusMessage r = call(o, "org.freedesktop.DBus.Properties", "Get", {kAccessible, "Description"});
+    return r.arguments().isEmpty() ? QString()
+                                   : r.arguments().at(0).value<QDBusVariant>().variant().toString();
+}
+
+quint64 ScreenReader::states(const Object& o) {
+    const QDBusMessage r = call(o, kAccessible, "GetState");
+    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty())
+        return 0;
+    const QDBusArgument list = r.arguments().at(0).value<QDBusArgument>();
+    QList<uint> words;
+    list.beginArray();
+    while (!list.atEnd()) {
+        uint w = 0;
+        list >> w;
+        words << w;
+    }
+    list.endArray();
+    return quint64(words.value(0)) | (quint64(words.value(1)) << 32);
+}
+
+bool ScreenReader::press(const Object& o) {
+    return call(o, "org.a11y.atspi.Action", "DoAction", {0}).type() == QDBusMessage::ReplyMessage;
+}
+
 QList<ScreenReader::Object> ScreenReader::children(const Object& o) {
     QList<Object> out;
     const QDBusMessage r = call(o, kAccessible, "GetChildren");
@@ -175,15 +201,20 @@ QList<ScreenReader::Object> ScreenReader::children(const Object& o) {
     return out;
 }
 
-ScreenReader::Object ScreenReader::findBelow(const Object& o, const QString& wanted, int depth) {
+ScreenReader::Object ScreenReader::findBelow(const Object& o, const QString& wanted, int depth,
+                                             bool showingOnly) {
     for (const Object& c : children(o)) {
-        if (name(c) == wanted)
+        if (name(c) == wanted && (!showingOnly || showing(c)))
             return c;
         if (depth > 0)
-            if (Object found = findBelow(c, wanted, depth - 1); found.valid())
+            if (Object found = findBelow(c, wanted, depth - 1, showingOnly); found.valid())
                 return found;
     }
     return {};
+}
+
+ScreenReader::Object ScreenReader::findShowing(const QString& wanted) {
+    return root_.valid() ? findBelow(root_, wanted, 12, true) : Object();
 }
 
 ScreenReader::Object ScreenReader::find(const QString& wanted) {

@@ -38,12 +38,22 @@ class ScreenReader {
     unsigned role(const Object& o);
     // Its whole text through the text interface; `ok` false when it offers none.
     QString text(const Object& o, bool* ok);
+    QString description(const Object& o);
+    // Its states, as the bits of AT-SPI's state set (bit 8 enabled, 24 sensitive, 25 showing).
+    quint64 states(const Object& o);
+    bool enabled(const Object& o) { return states(o) & (quint64(1) << 8); }
+    bool showing(const Object& o) { return states(o) & (quint64(1) << 25); }
+    // The first object of that name that is showing, depth first.
+    Object findShowing(const QString& name);
+    // Does its first action ("press" for a button or a link), as a screen reader's user does;
+    // false when the call was not answered.
+    bool press(const Object& o);
 
   private:
     QDBusMessage call(const Object& o, const QString& interface, const QString& method,
                       const QList<QVariant>& args = {});
     QList<Object> children(const Object& o);
-    Object findBelow(const Object& o, const QString& name, int depth);
+    Object findBelow(const Object& o, const QString& name, int depth, bool showingOnly = false);
     std::unique_ptr<QDBusConnection> bus_;
     Object root_;
 };
