@@ -14,16 +14,18 @@ QString replaceInLine(const QString& line, const QString& find, const QString& w
     return Module1::ersätt_text(line, find, with, 1, -1, 0);
 }
 
-void planFile(const JobFiles& job, int file, const QString& find, const QString& with, JobPlan& plan) {
-    if (find.isEmpty() || !job.hasFile(file))
+void planFile(const JobFiles& job, const Category& category, const QString& find, const QString& with,
+              JobPlan& plan) {
+    if (find.isEmpty() || !job.hasFile(category.file))
         return;
     FileChange change;
-    change.file = file;
-    change.before = job.readFile(file);
+    change.file = category.file;
+    change.before = job.readFile(category.file);
     change.after = change.before;
     int changed = 0;
-    for (QString& line : change.after) {
-        if (!line.contains(find, Qt::CaseSensitive))
+    for (qsizetype i = 0; i < change.after.size(); ++i) {
+        QString& line = change.after[i];
+        if ((category.line >= 0 && i != category.line) || !line.contains(find, Qt::CaseSensitive))
             continue;
         line = replaceInLine(line, find, with);
         ++changed;
@@ -38,7 +40,7 @@ JobPlan planJob(const JobFiles& job, const Marked& marked, const QString& find, 
     JobPlan plan;
     for (size_t c = 0; c < kCategories.size(); ++c)
         if (marked[c])
-            planFile(job, kCategories[c].file, find, with, plan);
+            planFile(job, kCategories[c], find, with, plan);
     return plan;
 }
 
@@ -48,8 +50,22 @@ constexpr int kFolders = 0, kMainFolders = 1, kBackupFolder = 2, kOptions = 4, k
 
 bool changesFolders(const JobPlan& plan) {
     return std::any_of(plan.files.begin(), plan.files.end(), [](const FileChange& c) {
-        return c.file == kFolders || c.file == kMainFolders || c.file == kBackupFolder;
+        return c.file == kFolders || c.file == kMainFolders || c.file == kBackupFolder ||
+               c.file == kVersioning;
     });
+}
+
+QString versionFolderLeftBehind(const JobFiles& job, const JobPlan& plan, const QString& find) {
+    const auto movesBackup = std::any_of(plan.files.begin(), plan.files.end(), [](const FileChange& c) {
+        return c.file == kBackupFolder && c.after.value(0) != c.before.value(0);
+    });
+    if (!movesBackup || find.isEmpty() || !job.hasFile(kVersioning))
+        return {};
+    for (const FileChange& c : plan.files)
+        if (c.file == kVersioning && c.after.value(kVersionFolderLine) != c.before.value(kVersionFolderLine))
+            return {}; // moved along
+    const QString folder = job.readFile(kVersioning).value(kVersionFolderLine);
+    return folder.contains(find, Qt::CaseSensitive) ? folder : QString();
 }
 
 QString textProblem(const JobPlan& plan) {
@@ -57,14 +73,15 @@ QString textProblem(const JobPlan& plan) {
     // one, where it names another folder than the one shown. A folder that is there on disk just
     // so names what it says.
     for (const FileChange& c : plan.files) {
-        if (c.file != kFolders && c.file != kMainFolders && c.file != kBackupFolder)
+        if (c.file != kFolders && c.file != kMainFolders && c.file != kBackupFolder && c.file != kVersioning)
             continue;
         for (qsizetype i = 0; i < c.after.size(); ++i) {
             const QString& line = c.after[i];
             if (line == c.before.value(i) || !backupfolders::edgeWhiteSpace(line) ||
-                (c.file != kBackupFolder && platform::folderExists(line)))
+                (c.file != kBackupFolder && c.file != kVersioning && platform::folderExists(line)))
                 continue;
             const QString what = c.file == kBackupFolder  ? QStringLiteral("backupmappen")
+                                 : c.file == kVersioning  ? QStringLiteral("mappen för sparade filer")
                                  : c.file == kMainFolders ? QStringLiteral("källmappen")
                                                           : QStringLiteral("mappen");
             return QStringLiteral("skulle få ") + what + QStringLiteral(" \"") + line +

@@ -64,7 +64,7 @@ frmsökersätt::frmsökersätt() {
     setObjectName(QStringLiteral("frmsökersätt"));
     setWindowTitle(QStringLiteral("Sök & ersätt..."));
     setWindowIcon(platform::icon(platform::Picture::Backup));
-    setFixedSize(400, 424);
+    setFixedSize(400, 448);
     doEvents = [] { platform::doEvents(); };
 
     Label1 = make<QLabel>(
@@ -106,16 +106,17 @@ frmsökersätt::frmsökersätt() {
     optjobb2->setGeometry(10, 40, 360, 20);
 
     Frame3 = make<QGroupBox>(this, "Frame3", QStringLiteral("Ändra i..."));
-    Frame3->setGeometry(10, 246, 185, 132);
+    Frame3->setGeometry(10, 246, 205, 156);
     listfiler = make<QListWidget>(Frame3, "listfiler");
     listfiler->setSelectionMode(QAbstractItemView::MultiSelection);
-    listfiler->setGeometry(8, 20, 169, 104);
+    listfiler->setGeometry(8, 20, 189, 128); // every category without scrolling
+    listfiler->setTextElideMode(Qt::ElideNone);
     listfiler->setAccessibleName(QStringLiteral("Ändra i..."));
 
     Frame2 = make<QGroupBox>(this, "Frame2", QStringLiteral("Förlopp"));
-    Frame2->setGeometry(205, 246, 185, 132);
-    lblprocent11 = strip(Frame2, "Picture1", "lblprocent11", Picture1, QRect(8, 32, 169, 18));
-    lblprocent22 = strip(Frame2, "picture2", "lblprocent22", picture2, QRect(8, 68, 169, 18));
+    Frame2->setGeometry(225, 246, 165, 156);
+    lblprocent11 = strip(Frame2, "Picture1", "lblprocent11", Picture1, QRect(8, 32, 149, 18));
+    lblprocent22 = strip(Frame2, "picture2", "lblprocent22", picture2, QRect(8, 68, 149, 18));
     Frame2->hide();
 
     auto* hjälp = new platform::ClickLabel(QStringLiteral("Hjälp"), this);
@@ -123,16 +124,16 @@ frmsökersätt::frmsökersätt() {
     lblhjälp->setObjectName(QStringLiteral("lblhjälp"));
     lblhjälp->setCursor(Qt::PointingHandCursor);
     lblhjälp->setStyleSheet(QStringLiteral("color: rgb(0,0,192); text-decoration: underline;"));
-    lblhjälp->setGeometry(10, 392, 60, 18);
+    lblhjälp->setGeometry(10, 416, 60, 18);
     hjälp->onClick = [this] { lblhjälp_Click(); };
 
     cmdstopp = make<QPushButton>(this, "cmdstopp", QStringLiteral("Avbryt process"));
-    cmdstopp->setGeometry(80, 388, 110, 26);
+    cmdstopp->setGeometry(80, 412, 110, 26);
     cmdstopp->hide();
     cmdkör = make<QPushButton>(this, "cmdkör", QStringLiteral("Utför"));
-    cmdkör->setGeometry(230, 388, 76, 26);
+    cmdkör->setGeometry(230, 412, 76, 26);
     cmdavbryt = make<QPushButton>(this, "cmdavbryt", QStringLiteral("Stäng"));
-    cmdavbryt->setGeometry(314, 388, 76, 26);
+    cmdavbryt->setGeometry(314, 412, 76, 26);
 
     // Escape does what the shown button does: "Stäng", or "Avbryt process" (which asks) during a run.
     platform::setCancelButton(cmdstopp, true);
@@ -201,10 +202,13 @@ bool frmsökersätt::stopAsked() const {
 }
 
 QString frmsökersätt::folderRefusal(const ReplacePass& p) {
-    // Only the folders, main folders and backup folder decide whether a backup folder may be one.
+    // Only the folders, main folders, backup folder and version folder decide whether a job's
+    // folders may be so.
     searchreplace::Marked folderFiles{};
     for (size_t c = 0; c < p.marked.size(); ++c)
-        folderFiles[c] = p.marked[c] && searchreplace::kCategories[c].file <= 2;
+        folderFiles[c] =
+            p.marked[c] && (searchreplace::kCategories[c].file <= 2 ||
+                            searchreplace::kCategories[c].line == searchreplace::kVersionFolderLine);
     const bool checkFolders = std::find(folderFiles.begin(), folderFiles.end(), true) != folderFiles.end();
     QString refusal;
     // A replacement that would give any job a backup folder it may not have is refused before
@@ -265,13 +269,18 @@ bool frmsökersätt::replaceInJob(const ReplacePass& p, const QString& name, QSt
             doEvents();
             if (stopAsked())
                 break;
-            searchreplace::planFile(job, searchreplace::kCategories[c].file, p.find, p.with, plan);
+            searchreplace::planFile(job, searchreplace::kCategories[c], p.find, p.with, plan);
         }
         showDone(lblprocent22, qsizetype(c) + 1, qsizetype(p.marked.size()));
     }
     if (stopAsked())
         return false;
     searchreplace::writePlan(job, plan);
+    if (const QString left = searchreplace::versionFolderLeftBehind(job, plan, p.find); !left.isEmpty())
+        versionsLeft_ << QStringLiteral("\r\n\r\nJobbet ") + name +
+                             QStringLiteral(" sparar fortfarande filversioner i ") + left +
+                             QStringLiteral(", på den gamla sökvägen. Markera \"Mapp för versionshantering\" "
+                                            "och ersätt igen, eller välj en ny mapp i jobbet.");
     for (const searchreplace::FileChange& c : plan.files)
         if (const QString b = c.after.value(0);
             c.file == 2 && !b.isEmpty() && !missing.contains(b) && !platform::folderExists(b))
@@ -292,6 +301,9 @@ QString frmsökersätt::doneText(const QStringList& missing) const {
     for (const QString& b : missing)
         done += QStringLiteral("\r\n\r\nDen nya backupmappen ") + b +
                 QStringLiteral(" finns inte. Skapa den, eller anslut disken, innan jobben körs.");
+    // The next run would make the old path anew and put the versions there.
+    for (const QString& left : versionsLeft_)
+        done += left;
     return done;
 }
 
@@ -311,6 +323,7 @@ void frmsökersätt::cmdkör_Click() {
     }
     running_ = true;
     counts_ = {};
+    versionsLeft_.clear();
     cmdkör->setEnabled(false);
     cmdavbryt->setEnabled(false);
     cmdstopp->show();

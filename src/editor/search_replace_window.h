@@ -78,4 +78,6 @@ class frmsökersätt : public QWidget {
     void endRun();
     bool running_ = false;
     Counts counts_;
+    // Per job whose backup folder moved: the version folder left on the old path.
+    QStringList versionsLeft_;
 };

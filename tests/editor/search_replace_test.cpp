@@ -16,7 +16,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <algorithm>
 #include <cerrno>
+#include <vector>
 
 namespace {
 
@@ -136,11 +138,12 @@ TEST_F(SearchReplace, TheMarkedJobChangesInEveryCategoryAndNothingElse) {
     run([&](frmsökersätt* w) {
         EXPECT_EQ(w->optjobb1->text(), "Markerat jobb (Dokument)");
         EXPECT_TRUE(w->optjobb1->isChecked());
-        EXPECT_EQ(w->listfiler->selectedItems().size(), 6);
+        EXPECT_EQ(w->listfiler->selectedItems().size(), 7);
+        EXPECT_EQ(w->listfiler->item(6)->text(), "Mapp för versionshantering");
         perform(w, "/mnt/gammal", "/media/ny", false);
         EXPECT_EQ(w->lastRun().jobs, 1);
-        EXPECT_EQ(w->lastRun().files, 6);
-        EXPECT_EQ(w->lastRun().lines, 2 + 1 + 1 + 1 + 1 + 2);
+        EXPECT_EQ(w->lastRun().files, 7);
+        EXPECT_EQ(w->lastRun().lines, 2 + 1 + 1 + 1 + 1 + 2 + 1);
         EXPECT_TRUE(w->cmdkör->isEnabled());
         EXPECT_FALSE(w->cmdstopp->isVisibleTo(w));
         EXPECT_FALSE(w->Frame2->isVisibleTo(w));
@@ -153,9 +156,10 @@ TEST_F(SearchReplace, TheMarkedJobChangesInEveryCategoryAndNothingElse) {
     EXPECT_EQ(doc.readPrograms()->start, "/media/ny/start ;; x");
     EXPECT_EQ(doc.readFilters().excludedNames, "/media/ny/x.tmp");
     EXPECT_EQ(doc.readFilters().folderFilters, "gammal * tmp");
-    // ".004", ".006", ".007" and ".009" are never edited.
-    for (int n : {4, 6, 7, 9})
+    // ".004", ".006" and ".007" are never edited, nor ".009" but for its version folder.
+    for (int n : {4, 6, 7})
         EXPECT_EQ(bytes("Dokument", n), before["Dokument" + QString::number(n)]) << n;
+    EXPECT_EQ(doc.readFile(9), QStringList({"JA", "doc", "", "3", "/media/ny/Versioner"}));
     EXPECT_EQ(bytes("Dokument", 2), "/media/ny/Backup\r\n");
     for (const QString& job : {QString("Bilder"), QString("Musik")})
         for (int n = 0; n <= 9; ++n)
@@ -425,3 +429,43 @@ TEST_F(SearchReplace, HoldsTheOperationGateWhileItWorksAndIsRefusedDuringAnother
 }
 
 } // namespace
+
+// A backup disk's new path leaves no version folder behind unsaid: the version folder is among the
+// fields, and a replacement that moves the backup folder but not the version folder says so.
+TEST_F(SearchReplace, TheVersionFolderMovesWithItsFieldAndOneLeftOnTheOldPathIsNamed) {
+    const struct {
+        const char* what;
+        std::vector<int> marked; // rows of listfiler
+        const char* version;     // the job's version folder afterwards
+        bool named;
+    } cases[] = {
+        {"backup folder only", {2}, "/mnt/gammal/Versioner", true},
+        {"backup and version folder", {2, 6}, "/media/ny/Versioner", false},
+        {"version folder only", {6}, "/media/ny/Versioner", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        startAgain();
+        run([&](frmsökersätt* w) {
+            for (int i = 0; i < w->listfiler->count(); ++i)
+                w->listfiler->item(i)->setSelected(std::find(c.marked.begin(), c.marked.end(), i) !=
+                                                   c.marked.end());
+            w->txtsök1->setText("/mnt/gammal");
+            w->txtsök2->setText("/media/ny");
+            dialogs().expectWindow("frmerror", [&](QWidget* d) {
+                const QString text = static_cast<frmerror*>(d)->lblfel->toPlainText();
+                EXPECT_EQ(
+                    text.contains("Jobbet Dokument sparar fortfarande filversioner i /mnt/gammal/Versioner, "
+                                  "på den gamla sökvägen."),
+                    c.named)
+                    << text.toStdString();
+            });
+            w->cmdkör->click();
+            w->cmdavbryt->click();
+        });
+        const JobFiles doc(group, "Dokument");
+        EXPECT_EQ(doc.readFile(9).value(4), QString::fromUtf8(c.version));
+        // The rest of the versioning file is as it was.
+        EXPECT_EQ(doc.readFile(9).mid(0, 4), QStringList({"JA", "doc", "", "3"}));
+    }
+}
