@@ -11,17 +11,31 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/textfile.h"
+#include "run/backup_window.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QTimer>
 
 void frmmain::createQuickStartControls() {
     QuickStartPanel::Actions a;
     a.newJob = [this] { cmdny_Click(); };
-    a.backup = [this] { cmdkör_Click(); };
+    a.backup = [this] {
+        cmdkör_Click();
+        // The quick start's backup is of the job in view, marked as the direct backup marks it; a
+        // backup window already open keeps its own marks.
+        frmutförbackup* b = program().loaded<frmutförbackup>();
+        if (!b || !b->isVisible() || b->runGoingOn() || !b->List1->selectedItems().isEmpty())
+            return;
+        int row = listinställningar->currentRow();
+        if (row < 0 && b->List1->count() == 1)
+            row = 0;
+        if (row >= 0 && row < b->List1->count())
+            b->List1->item(row)->setSelected(true);
+    };
     a.folderSync = [this] { cmdsynk_Click(); };
     a.restore = [this] { cmdåterställ_Click(); };
     a.schedule = [this] {

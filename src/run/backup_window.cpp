@@ -163,7 +163,8 @@ void frmutförbackup::bringBack() {
 void frmutförbackup::cmdkörbackup2_Click() {
     if (running() || runGoingOn())
         return;
-    if (!runstatus::setting("chkvarnasync")) {
+    // With no job marked the run says so at once: a warning about mirroring nothing would come first.
+    if (!runstatus::setting("chkvarnasync") && !List1->selectedItems().isEmpty()) {
         const auto a = program().dialogs.msgBox(
             QStringLiteral(
                 "Du har valt att spegla din backup utan att simulera speglingen.\r\n"

@@ -54,6 +54,28 @@ class RightButton : public QPushButton {
     std::function<void(int)> up_;
 };
 
+// The job list, a list of marks: a click marks a job and a second click keeps it marked; Ctrl and a
+// click, or Space, turn a mark on or off, and "Avmarkera alla" takes every mark away.
+class MarkList : public QListWidget {
+  public:
+    using QListWidget::QListWidget;
+
+  protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* e) const override {
+        if (e && (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)) {
+            if (!index.isValid())
+                return QItemSelectionModel::NoUpdate;
+            return static_cast<const QMouseEvent*>(e)->modifiers() & Qt::ControlModifier
+                       ? QItemSelectionModel::Toggle
+                       : QItemSelectionModel::Select;
+        }
+        if (e && e->type() == QEvent::MouseMove)
+            return QItemSelectionModel::NoUpdate; // a drag over the list marks nothing more
+        return QListWidget::selectionCommand(index, e);
+    }
+};
+
 template <class W> W* named(W* w, const char* name) {
     w->setObjectName(QString::fromUtf8(name));
     return w;
@@ -161,7 +183,7 @@ void frmutförbackup::createControls() {
 void frmutförbackup::createJobList() {
     Frame1 = named(new QGroupBox(QStringLiteral("Utför backup på följande jobb:"), this), "Frame1");
     place(Frame1, 120, 120, 4500, 6000);
-    List1 = named(new QListWidget(Frame1), "List1");
+    List1 = named(new MarkList(Frame1), "List1");
     List1->setSelectionMode(QAbstractItemView::MultiSelection);
     place(List1, 120, 240, 4275, 4800);
     chkbackupsimulera = named(new QCheckBox(QStringLiteral("Simulera backup"), Frame1), "chkbackupsimulera");

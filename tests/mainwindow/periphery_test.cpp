@@ -139,10 +139,14 @@ TEST_F(Periphery, TheChooserRunsTheMainWindowsCommandsAndStays) {
     m->show();
     QuickStartPanel* q = m->framesnabbstart;
     q->show();
+    m->listinställningar->setCurrentRow(1);
     q->cmdsnabbbackup->click();
     frmutförbackup* b = prog().form<frmutförbackup>();
     EXPECT_TRUE(b->isVisible());
     EXPECT_EQ(b->List1->count(), 2);
+    // The job in view is the one marked to run.
+    EXPECT_FALSE(b->List1->item(0)->isSelected());
+    EXPECT_TRUE(b->List1->item(1)->isSelected());
     EXPECT_TRUE(q->isVisible());
     m->Form_Activate(); // while the backup window is open, a new job and the schedule wait
     EXPECT_FALSE(q->cmdsnabbnytt->isEnabled());

@@ -130,6 +130,7 @@ TEST_F(BackupWindow, MirrorBoxTickedThroughItsAccessibilityActionsUnlocksItsSimu
 TEST_F(BackupWindow, MirrorWarningCancelStartsNoRun) {
     auto* w = win();
     fillJobs({"A"});
+    w->List1->item(0)->setSelected(true);
     // The setting that turns the warning off is named by the settings window's page that holds it.
     dialogs().expectMessage("(Du kan stänga av denna varning i Alternativ - Inställningar - Spegling i "
                             "huvudfönstret)",
@@ -505,3 +506,40 @@ TEST_F(BackupWindowRun, TheResultWindowsOpenOverTheBackupWindow) {
 }
 
 } // namespace
+
+// The job list is a list of marks: a click marks, a second click keeps the mark, Ctrl and a click
+// takes it away. "Utför!" with nothing marked says so before it warns about mirroring.
+TEST_F(BackupWindow, AClickMarksAJobAndUtforWithNothingMarkedSaysSoFirst) {
+    auto* w = win();
+    w->show();
+    fillJobs({"A", "B"});
+    const auto click = [w](int row, Qt::KeyboardModifiers mods = {}) {
+        QTest::mouseClick(w->List1->viewport(), Qt::LeftButton, mods,
+                          w->List1->visualItemRect(w->List1->item(row)).center());
+    };
+    click(0);
+    EXPECT_EQ(selected(), QStringList({"0"}));
+    click(0);
+    EXPECT_EQ(selected(), QStringList({"0"})) << "a second click took the mark away";
+    click(1);
+    EXPECT_EQ(selected(), QStringList({"0", "1"}));
+    click(0, Qt::ControlModifier);
+    EXPECT_EQ(selected(), QStringList({"1"}));
+    w->cmdmarkera2->click();
+    EXPECT_EQ(selected(), QStringList());
+
+    w->chksync->setChecked(true);
+    ASSERT_FALSE(prog().settings().chkvarnasync); // the mirror warning is on
+    dialogs().expectWindow("frmerror", [](QWidget* d) {
+        EXPECT_TRUE(
+            static_cast<frmerror*>(d)->lblfel->toPlainText().contains("Du har inte valt något jobb!"));
+    });
+    w->cmdkörbackup2->click();
+    EXPECT_TRUE(dialogs().verify().isEmpty());
+    // With a job marked the warning comes first, and Avbryt runs nothing.
+    click(1);
+    dialogs().expectMessage("Du har valt att spegla din backup utan att simulera", platform::Answer::Cancel);
+    w->cmdkörbackup2->click();
+    EXPECT_TRUE(w->cmdkörbackup->isEnabled());
+    w->hide();
+}
