@@ -130,6 +130,10 @@ void frmaddmapp::createControls() {
         lblflik[i] = make<QLabel>(flik[i], "lblflik");
         lblflik[i]->setObjectName(QStringLiteral("lblflik%1").arg(i));
         lblflik[i]->setText(QString::fromUtf8(kTabs[i].caption));
+        // A blank after a hyphen in a caption is only where its label wraps: read as one word.
+        const QString spoken = lblflik[i]->text().remove(QStringLiteral("- "));
+        tab->setAccessibleName(spoken);
+        lblflik[i]->setAccessibleName(spoken);
         lblflik[i]->setWordWrap(true);
         lblflik[i]->setGeometry(29, 4, 82, 44);
         tab->setParts(imgflik[i], lblflik[i]);
@@ -267,11 +271,13 @@ void frmaddmapp::showEvent(QShowEvent* e) {
         focusFirstField();
 }
 
-void frmaddmapp::helpIcon(QWidget* parent, int n, int x, int y) {
+void frmaddmapp::helpIcon(QWidget* parent, int n, const QString& topic, int x, int y) {
     auto* icon = new platform::ClickLabel(parent);
     icon->setObjectName(QStringLiteral("help%1").arg(n));
     icon->setGeometry(x, y, 18, 18);
     icon->setToolTip(QStringLiteral("Förklaring"));
+    // A screen reader lists the page's links by name: each says what it explains.
+    icon->setAccessibleName(QStringLiteral("Förklaring: ") + topic);
     icon->onClick = [this, n] { help_Click(n); };
     help[n] = icon;
 }
@@ -293,16 +299,17 @@ void frmaddmapp::createOptionsPage() {
         pictureButton(p, "cmdpatternplus", platform::Picture::New, QStringLiteral("Lägg till..."), 314, 78);
     cmdpatternminus =
         pictureButton(p, "cmdpatternminus", platform::Picture::Remove, QStringLiteral("Ta bort"), 314, 106);
-    helpIcon(p, 5, 346, 110); // beside "Ta bort": Tab goes + then − then the icon
+    helpIcon(p, 5, QStringLiteral("Kopiera bara filer av denna filtyp"), 346,
+             110); // beside "Ta bort": Tab goes + then − then the icon
     chkuppdateramappar =
         checkBox(p, "chkuppdateramappar", QStringLiteral("Känn av ändringar i mappstrukturen"), 8, 178);
     chkuppdateramappar->setChecked(true);
-    helpIcon(p, 6, 346, 179);
+    helpIcon(p, 6, QStringLiteral("Känn av ändringar i mappstrukturen"), 346, 179);
     chksynkroniseraej = checkBox(p, "chksynkroniseraej", QStringLiteral("Förhindra spegling"), 8, 206);
-    helpIcon(p, 3, 346, 207);
+    helpIcon(p, 3, QStringLiteral("Förhindra spegling"), 346, 207);
     chkignorerasaknadenhet =
         checkBox(p, "chkignorerasaknadenhet", QStringLiteral("Ignorera saknad enhet"), 8, 234);
-    helpIcon(p, 11, 346, 235);
+    helpIcon(p, 11, QStringLiteral("Ignorera saknad enhet"), 346, 235);
 }
 
 void frmaddmapp::createFoldersPage() {
@@ -362,14 +369,14 @@ void frmaddmapp::createFilterPage() {
         pictureButton(p, "cmdexpatternplus", platform::Picture::New, QStringLiteral("Lägg till..."), 314, 22);
     cmdexpatternminus =
         pictureButton(p, "cmdexpatternminus", platform::Picture::Remove, QStringLiteral("Ta bort"), 314, 50);
-    helpIcon(p, 1, 346, 54);
+    helpIcon(p, 1, QStringLiteral("Kopiera inte filer av denna filtyp"), 346, 54);
     listexfiler = listBox(p, "listexfiler", 8, 110, 300, 62);
     label(p, QStringLiteral("Kopiera inte filer med dessa namn:"), 8, 92, 300)->setBuddy(listexfiler);
     cmdexfilerplus =
         pictureButton(p, "cmdexfilerplus", platform::Picture::New, QStringLiteral("Lägg till..."), 314, 110);
     cmdexfilerminus =
         pictureButton(p, "cmdexfilerminus", platform::Picture::Remove, QStringLiteral("Ta bort"), 314, 138);
-    helpIcon(p, 2, 346, 142);
+    helpIcon(p, 2, QStringLiteral("Kopiera inte filer med dessa namn"), 346, 142);
     listmappfilter = listBox(p, "listmappfilter", 8, 198, 300, 62);
     label(p, QStringLiteral("Kopiera inte mappar med namn som innehåller texten:"), 8, 180, 370)
         ->setBuddy(listmappfilter);
@@ -377,7 +384,7 @@ void frmaddmapp::createFilterPage() {
                                       QStringLiteral("Lägg till..."), 314, 198);
     cmdmappfilterminus = pictureButton(p, "cmdmappfilterminus", platform::Picture::Remove,
                                        QStringLiteral("Ta bort"), 314, 226);
-    helpIcon(p, 7, 346, 230);
+    helpIcon(p, 7, QStringLiteral("Kopiera inte mappar med namn som innehåller texten"), 346, 230);
     txtexmb = textBox(p, "txtexmb", 180, 272, 70);
     label(p, QStringLiteral("Kopiera inte filer större än:"), 8, 276, 170)->setBuddy(txtexmb);
     label(p, QStringLiteral("MB"), 256, 276, 30);
@@ -392,7 +399,7 @@ void frmaddmapp::createStartStopPage() {
                                         QStringLiteral("Lägg till..."), 314, 22);
     cmdstartstopp_stopp_minus = pictureButton(p, "cmdstartstopp_stopp_minus", platform::Picture::Remove,
                                               QStringLiteral("Ta bort"), 314, 50);
-    helpIcon(p, 8, 346, 54);
+    helpIcon(p, 8, QStringLiteral("Före backup: Stäng program eller fönster"), 346, 54);
     cmdstartstopp_teststopp = make<QPushButton>(p, "cmdstartstopp_teststopp");
     cmdstartstopp_teststopp->setText(QStringLiteral("Testa avslut av markerad rubrik/fil"));
     cmdstartstopp_teststopp->setGeometry(8, 122, 300, 26);
@@ -403,7 +410,7 @@ void frmaddmapp::createStartStopPage() {
                                         QStringLiteral("Lägg till..."), 314, 182);
     cmdstartstopp_start_minus = pictureButton(p, "cmdstartstopp_start_minus", platform::Picture::Remove,
                                               QStringLiteral("Ta bort"), 314, 210);
-    helpIcon(p, 9, 346, 214);
+    helpIcon(p, 9, QStringLiteral("Efter backup: Starta följande program eller fil"), 346, 214);
     cmdstartstopp_teststart = make<QPushButton>(p, "cmdstartstopp_teststart");
     cmdstartstopp_teststart->setText(QStringLiteral("Testa start av markerad fil"));
     cmdstartstopp_teststart->setGeometry(8, 282, 300, 26);
@@ -423,7 +430,7 @@ void frmaddmapp::createVersionPage() {
                                           QStringLiteral("Lägg till..."), 314, 18);
     cmdversionpatternminus = pictureButton(f, "cmdversionpatternminus", platform::Picture::Remove,
                                            QStringLiteral("Ta bort"), 314, 46);
-    helpIcon(f, 10, 346, 50);
+    helpIcon(f, 10, QStringLiteral("Spara bara filer av denna filtyp"), 346, 50);
     txtversion_mb = textBox(f, "txtversion_mb", 200, 80, 70);
     label(f, QStringLiteral("Spara inte filer större än:"), 8, 84, 190)->setBuddy(txtversion_mb);
     label(f, QStringLiteral("MB"), 276, 84, 30);
@@ -453,7 +460,7 @@ void frmaddmapp::createStoragePage() {
     cmdväljmapp->setIcon(platform::icon(platform::Picture::Folder));
     cmdväljmapp->setGeometry(8, 56, 160, 26);
     label(p, QStringLiteral("Typ av backupsökväg:"), 8, 104, 150);
-    helpIcon(p, 4, 160, 103);
+    helpIcon(p, 4, QStringLiteral("Typ av backupsökväg"), 160, 103);
     optsökvägtyp[0] = make<QRadioButton>(p, "optsökvägtyp0");
     optsökvägtyp[0]->setText(QStringLiteral("Relativ (utökad)"));
     optsökvägtyp[0]->setGeometry(8, 124, 250, 20);

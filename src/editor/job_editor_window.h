@@ -321,7 +321,8 @@ class frmaddmapp : public QWidget {
     void createStartStopPage();
     void createVersionPage();
     void createStoragePage();
-    void helpIcon(QWidget* parent, int n, int x, int y);
+    // The explanation link `n` beside the control `topic` names.
+    void helpIcon(QWidget* parent, int n, const QString& topic, int x, int y);
     // The steps of ok_spara in their order. Each that refuses has called refuseSave and returns false.
     void refuseSave(const QString& message, int tab);
     bool saveFieldsAccepted(const QString& name);

@@ -118,10 +118,10 @@ void frmmappsync::createControls() {
     Label6 = platform::namedLabel(framesetup, "Label6", QStringLiteral("Mapp 2"));
     Label4 = platform::namedLabel(framesetup, "Label4", QStringLiteral("Mapp 1      ----->"));
     chkfrånsökväg1 = checkBox(framesetup, "chkfrånsökväg1", QStringLiteral("Kopiera"), true);
-    chkfrånsökväg1->setAccessibleName(QStringLiteral("Kopiera Mapp 1 -----> Mapp 2"));
+    chkfrånsökväg1->setAccessibleName(QStringLiteral("Kopiera från Mapp 1 till Mapp 2"));
     Label7 = platform::namedLabel(framesetup, "Label7", QStringLiteral("<-----     Mapp 2"));
     chkfrånsökväg2 = checkBox(framesetup, "chkfrånsökväg2", QStringLiteral("Kopiera"), true);
-    chkfrånsökväg2->setAccessibleName(QStringLiteral("Kopiera Mapp 1 <----- Mapp 2"));
+    chkfrånsökväg2->setAccessibleName(QStringLiteral("Kopiera från Mapp 2 till Mapp 1"));
     chksimulera = checkBox(framesetup, "chksimulera", QStringLiteral("Simulera"), false);
     Label8 = platform::namedLabel(framesetup, "Label8", QStringLiteral("Kopiera bara filer av denna typ:"));
     txtpattern = platform::named<QLineEdit>(framesetup, "txtpattern");

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -80,10 +81,16 @@ void frmåterställ::cmdnästa_Click() {
         if (closeRequested_)
             return;
     }
-    if (cmdnästa->text() != QLatin1String("Avsluta"))
+    if (cmdnästa->text() != QLatin1String("Avsluta")) {
+        const bool scanned = comboframe == 3;
         setComboframe(comboframe + 1);
-    else
+        // The scan disabled "Nästa >>" under the focus, which went on to the help link: after the
+        // scan's message the focus goes to the files it found.
+        if (scanned)
+            Liståterställtill->setFocus(Qt::OtherFocusReason);
+    } else {
         close();
+    }
 }
 
 void frmåterställ::cmdförra_Click() {

@@ -3,6 +3,7 @@
 // page that is shown.
 #include "support/accessible.h"
 #include "support/fixture.h"
+#include "support/screen_reader.h"
 
 #include "core/module1.h"
 #include "editor/excluded_folders.h"
@@ -141,8 +142,9 @@ TEST_F(Accessibility, ToolbarItemsAndTabsCanBePressedAndOnlyTheShownPageIsShowin
     e->show();
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(QAccessible::queryAccessibleInterface(e->flik[i])->role(), QAccessible::PageTab);
+        // "Versions- hantering" is read as the one word it is.
         EXPECT_EQ(QAccessible::queryAccessibleInterface(e->flik[i])->text(QAccessible::Name),
-                  e->lblflik[i]->text());
+                  e->lblflik[i]->text().remove("- "));
     }
     press(e->flik[2]);
     EXPECT_EQ(e->selectedTab(), 2);
@@ -525,4 +527,40 @@ TEST_F(Accessibility, EachControlIsReadByWhatItIsAndHolds) {
     EXPECT_TRUE(actions(b->lblhjälp).contains(QAccessibleActionInterface::pressAction()));
     for (QWidget* w : std::initializer_list<QWidget*>{m, b, e, s, schema, r, pause})
         w->hide();
+}
+
+// A screen reader lists a window's links and boxes by name: the job editor's explanation links
+// say what each explains, its tab reads "Versionshantering" as the one word it is, and
+// Mappkopiering's direction boxes say which way each copies.
+TEST_F(Accessibility, AScreenReaderTellsTheLinksAndBoxesApartByName) {
+    if (!testutil::inAccessibleChild()) {
+        if (const QString problem = testutil::runInAccessibleChild(); !problem.isEmpty())
+            GTEST_SKIP() << problem.toStdString();
+        return;
+    }
+    frmaddmapp* e = prog().form<frmaddmapp>();
+    frmmappsync* s = prog().form<frmmappsync>();
+    e->show();
+    s->show();
+    testutil::ScreenReader reader;
+    ASSERT_EQ(reader.problem, QString());
+    for (const char* name :
+         {"Förklaring: Kopiera inte filer av denna filtyp", "Förklaring: Kopiera inte filer med dessa namn",
+          "Förklaring: Förhindra spegling", "Förklaring: Typ av backupsökväg",
+          "Förklaring: Kopiera bara filer av denna filtyp", "Förklaring: Känn av ändringar i mappstrukturen",
+          "Förklaring: Kopiera inte mappar med namn som innehåller texten",
+          "Förklaring: Före backup: Stäng program eller fönster",
+          "Förklaring: Efter backup: Starta följande program eller fil",
+          "Förklaring: Spara bara filer av denna filtyp", "Förklaring: Ignorera saknad enhet",
+          "Versionshantering", "Kopiera från Mapp 1 till Mapp 2", "Kopiera från Mapp 2 till Mapp 1"}) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(reader.find(QString::fromUtf8(name)).valid());
+    }
+    // No two links or boxes left to be told apart by their place alone.
+    for (const char* vague : {"Förklaring", "Versions- hantering", "Kopiera"}) {
+        SCOPED_TRACE(vague);
+        EXPECT_FALSE(reader.find(QString::fromUtf8(vague)).valid());
+    }
+    e->hide();
+    s->hide();
 }

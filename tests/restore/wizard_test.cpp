@@ -681,3 +681,31 @@ TEST_F(WizardTest, TextsSpeakOfThisSystemAndNamesCarryNoMarkup) {
 }
 
 } // namespace
+
+// The scan starts from "Nästa >>", which it disables under the focus: after the scan's message the
+// keyboard is on the files it found, not on the help link beside the buttons.
+TEST_F(WizardTest, AfterTheScanTheFocusIsOnTheFilesFound) {
+    writeFile(src_ + "/a.txt", "a", t0_);
+    writeJob("Jobb", true, true);
+    backUp("Jobb");
+    QFile::remove(src_ + "/a.txt");
+    openWizard(false, [&](frmåterställ* w) {
+        testutil::showActive(w);
+        w->cmdnästa->click();
+        w->cmdnästa->click();
+        w->cmdladdamålmappar->click();
+        ASSERT_TRUE(w->cmdnästa->isEnabled());
+        w->cmdnästa->click();
+        ASSERT_EQ(w->comboframe, 3);
+        w->cmdnästa->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), w->cmdnästa)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "none");
+        expectReport("Genomsökningen av valda mappar är klar.");
+        w->cmdnästa->click(); // with the focus on it, as a key press leaves it
+        EXPECT_EQ(w->comboframe, 4);
+        EXPECT_EQ(QApplication::focusWidget(), w->Liståterställtill)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                            : "none");
+        w->hide();
+    });
+}
