@@ -391,13 +391,23 @@ const KeptListing* KeptListings::fresh(const QString& folder, int fd) const {
     if (kept_.isEmpty() || fd < 0)
         return nullptr;
     const auto it = kept_.constFind(withoutTrailingSeparator(folder));
-    if (it == kept_.constEnd() || std::chrono::steady_clock::now() - it->at > kFreshReading)
+    if (it == kept_.constEnd())
+        return nullptr;
+    const bool moment = std::chrono::steady_clock::now() - it->at <= kFreshReading;
+    if (!moment && !it->since)
         return nullptr;
     // The same path may lead to another folder by now.
     struct stat st {};
     if (::fstat(fd, &st) != 0 || FolderId{quint64(st.st_dev), quint64(st.st_ino)} != it->id)
         return nullptr;
-    return &*it;
+    if (moment)
+        return &*it;
+    // A name added, removed or renamed in it since sets its change time to then: to the clock a
+    // tick behind at most. One changed just before the reading is taken as changed after it.
+    const auto changed =
+        std::chrono::system_clock::time_point(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(st.st_ctim.tv_sec) + std::chrono::nanoseconds(st.st_ctim.tv_nsec)));
+    return changed < *it->since - kFreshReading ? &*it : nullptr;
 }
 
 void KeptListings::clear() {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform {
@@ -26,6 +27,12 @@ struct KeptListing {
     QByteArray entries; // each a type byte, then the name and its NUL
     FolderId id;
     std::chrono::steady_clock::time_point at = std::chrono::steady_clock::now();
+    // Where the folder's change time tells whether its entries changed since (a local disk), the
+    // system clock just before the reading; else unset, and the reading is good for a moment only.
+    std::optional<std::chrono::system_clock::time_point> since;
+
+    // Marks a reading about to be made of a folder on a local disk.
+    void readingNow() { since = std::chrono::system_clock::now(); }
 
     void add(unsigned char type, const char* name) {
         entries.append(char(type));
@@ -41,15 +48,20 @@ struct KeptListing {
     }
 };
 
-// The readings of a run's source folders by its first pass (the count), kept so that what reads a
-// folder after it within a moment (the mirror, the copy) need not list it again. Bounded, so a run
-// of very many folders keeps only the first of them; the rest are listed at their turn. Filled by
-// one thread; looked in from several once filled.
+// The readings of a run's source folders by its first pass (the count, or the structure refresh
+// before it), kept so that what reads a folder after it within a moment (the mirror, the copy)
+// need not list it again. The count's are bounded, and kept only for a job whose folders all fit:
+// of a bigger job only the first few would be, sparing few listings at the cost of a lookup for
+// every folder. The structure refresh's are all kept: it holds a reading of every folder for the
+// count anyway. Filled by one thread; looked in from several once filled.
 class KeptListings {
   public:
     // About what a kept folder costs beside its entries.
     static constexpr qsizetype kFolderCost = 256;
     static constexpr qsizetype kBudget = 1536 * 1024;
+
+    // Whether the count keeps its readings of a job of `folders` folders at all.
+    static bool worthKeeping(qsizetype folders) { return folders <= kBudget / kFolderCost; }
 
     // A reading made now may still be kept.
     bool hasRoom() const { return spent_ < kBudget; }
@@ -58,8 +70,9 @@ class KeptListings {
     bool claim(const KeptListing& listing);
     // Keeps a claimed `listing` of `folder`; one of no known identity is not kept.
     void keep(const QString& folder, KeptListing&& listing);
-    // The reading of `folder`, when it is fresh and the folder opened as `fd` is still the folder
-    // read; null else.
+    // The reading of `folder`, when the folder opened as `fd` is still the folder read and has not
+    // changed since: read less than a moment ago, or, where its change time tells, not changed
+    // since a while before it was read; null else.
     const KeptListing* fresh(const QString& folder, int fd) const;
     void clear();
 

@@ -28,11 +28,17 @@ class TreeWalk::Descent {
     bool counting() const { return !opt_.filePattern.isEmpty(); }
 
     // Reads the folders of `opened`, and what a count of its files needs when one is asked for.
-    Entries read(const WalkFolder& opened, UnreadableEntries* failed, FolderFiles* files) const {
+    // `local`: the folder lies on the start folder's local disk, whose change times tell whether
+    // its entries changed since they were read.
+    Entries read(const WalkFolder& opened, UnreadableEntries* failed, FolderFiles* files,
+                 bool local = false) const {
         if (!files)
             return opened.folders(failed);
-        if (opt_.keepEntries)
+        if (opt_.keepEntries) {
             files->listing = std::make_shared<KeptListing>();
+            if (local)
+                files->listing->readingNow();
+        }
         Entries entries = opened.folders(failed, &opt_.filePattern, &files->files, files->listing.get());
         files->pattern = opt_.filePattern;
         files->ownInode = opened.ownInode();
@@ -121,7 +127,7 @@ class TreeWalk::Descent {
                 device_.covers(QStringView(child).mid(base_))) {
                 UnreadableEntries failed;
                 try {
-                    entries = this->read(sub, &failed, counting() ? &files : nullptr);
+                    entries = this->read(sub, &failed, counting() ? &files : nullptr, true);
                     entriesRead = true;
                     if (sub.ownInode() != 0)
                         childId = FolderId{device_.device(), sub.ownInode()};

@@ -228,9 +228,10 @@ void BackupEngine::bookCopies(qsizetype leave) {
 }
 
 void BackupEngine::keepRefreshRead(const QString& folder, platform::FolderFiles&& seen) {
-    // Its entries serve the passes after the count, as the count's own reading would.
-    if (const std::shared_ptr<platform::KeptListing> read = std::move(seen.listing);
-        read && keptListings_.claim(*read)) {
+    // Its entries serve the passes after the count, as the count's own reading would: every
+    // folder's, as the refresh holds them all for the count anyway, and a listing spared costs
+    // more than the entries kept.
+    if (const std::shared_ptr<platform::KeptListing> read = std::move(seen.listing); read) {
         read->id = seen.id;
         keptListings_.keep(folder, std::move(*read));
     }

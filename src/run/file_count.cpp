@@ -248,7 +248,8 @@ void BackupEngine::räknaallajobbfiler() {
             folders.removeIf([&](const QString& f) { return matchingFolderFilter(f, pieces) >= 0; });
         ListWalk walk(
             folders, RunOwnFolders::of(m.combomappar, m.txtbackupmapp, m.txtversionmapp),
-            [&](const QString& folder) { return refreshRead(folder, m.txtpattern); }, &keptListings_);
+            [&](const QString& folder) { return refreshRead(folder, m.txtpattern); },
+            platform::KeptListings::worthKeeping(folders.size()) ? &keptListings_ : nullptr);
         walk.read(m.txtpattern, [&] { progress_.yield(); });
         QStringList loops;
         count += walk.judge(loops);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -183,11 +184,36 @@ TEST_F(FilesTest, AKeptReadingStandsForItsFolderOnlyWhileFreshAndOnlyForThatFold
         const char* what;
         seconds age;   // of the reading
         bool replaced; // another folder stands at the path since
+        // Read on a local disk, whose change time tells: the clock at the reading, from now.
+        std::optional<seconds> since;
+        bool change; // a file is added after the reading
+        bool stands;
         QStringList files;
     } cases[] = {
-        {"the folder read a moment ago: its reading stands", seconds(0), false, {"gammal.txt"}},
-        {"read over a second ago: read again", seconds(2), false, {"gammal.txt", "ny.txt"}},
-        {"another folder at its path: read", seconds(0), true, {"ny.txt"}},
+        {"the folder read a moment ago: its reading stands",
+         seconds(0),
+         false,
+         {},
+         true,
+         true,
+         {"gammal.txt"}},
+        {"read over a second ago: read again", seconds(2), false, {}, true, false, {"gammal.txt", "ny.txt"}},
+        {"another folder at its path: read", seconds(0), true, {}, true, false, {"ny.txt"}},
+        {"read long ago on a local disk, changed since: read again",
+         seconds(9),
+         false,
+         seconds(0),
+         true,
+         false,
+         {"gammal.txt", "ny.txt"}},
+        {"read long ago on a local disk, not changed since a while before: its reading stands",
+         seconds(9),
+         false,
+         seconds(2),
+         false,
+         true,
+         {"gammal.txt"}},
+        {"the same, but another folder at its path: read", seconds(9), true, seconds(2), false, false, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -204,13 +230,18 @@ TEST_F(FilesTest, AKeptReadingStandsForItsFolderOnlyWhileFreshAndOnlyForThatFold
             read.id = FolderId{quint64(st.st_dev), quint64(st.st_ino)};
         }
         read.at = std::chrono::steady_clock::now() - c.age;
+        if (c.since)
+            read.since = std::chrono::system_clock::now() + *c.since;
         KeptListings kept;
         kept.keep(p("mapp") + '/', std::move(read));
         if (c.replaced) {
             ASSERT_TRUE(QDir().rename(p("mapp"), p("förr")));
+            testutil::makeDir(p("mapp"));
         }
-        testutil::writeFile(p("mapp/ny.txt"), "y");
+        if (c.change)
+            testutil::writeFile(p("mapp/ny.txt"), "y");
         const OpenedFolder folder(p("mapp"));
+        EXPECT_EQ(kept.fresh(p("mapp"), folder.fd()) != nullptr, c.stands);
         EXPECT_EQ(names(folder.files("*.*", nullptr, kept.fresh(p("mapp"), folder.fd()))), c.files);
         EXPECT_EQ(kept.fresh(p("förr"), folder.fd()), nullptr) << "kept by its path";
     }
