@@ -153,11 +153,12 @@ QStringList summaryBlock(const SyncCounts& c, bool cancelled, bool simulated) {
                  verb + QStringLiteral(" (exkl. ev. skyddade filer)")
           << platform::fileCount(c.antal_skyddade, QStringLiteral("skyddad"), QStringLiteral("skyddade")) +
                  verb;
-    // Flush with the count lines above it: the log view shows them as one column.
+    // The failure count keeps the two blanks the log has always had before it.
     if (c.antal_fel_filstorlek == 0)
-        lines << platform::fileCount(c.antal_misslyckade) + QStringLiteral(" misslyckades");
+        lines << QStringLiteral("  ") + platform::fileCount(c.antal_misslyckade) +
+                     QStringLiteral(" misslyckades");
     else
-        lines << platform::fileCount(c.antal_misslyckade + c.antal_fel_filstorlek) +
+        lines << QStringLiteral("  ") + platform::fileCount(c.antal_misslyckade + c.antal_fel_filstorlek) +
                      QStringLiteral(" misslyckades, varav ") + QString::number(c.antal_fel_filstorlek) +
                      QStringLiteral(" p.g.a fel filstorlek efter kopiering");
     if (c.antal_olästa_mappar > 0)

@@ -113,7 +113,7 @@ TEST_F(SyncLogic, TheSummaryBlockCountsFailuresAndACancel) {
     c.antal_fel_filstorlek = 1;
     const QStringList cancelled = summaryBlock(c, true);
     EXPECT_EQ(cancelled[1], "Mappsynkronisering avbröts.");
-    EXPECT_EQ(cancelled[9], "3 filer misslyckades, varav 1 p.g.a fel filstorlek efter kopiering");
+    EXPECT_EQ(cancelled[9], "  3 filer misslyckades, varav 1 p.g.a fel filstorlek efter kopiering");
 
     EXPECT_EQ(endSystemLine(c, true, true),
               "Mappsynkronisering avbröts. 5 filer skulle kopieras. (simulerad)");

@@ -186,7 +186,7 @@ TEST_F(SyncWindow, ARunEndsWithItsSummaryTheLogViewAndASavedCopy) {
               QStringList({"", "Mappsynkronisering klar.", "2 filer kopierades.", "", "",
                            "2 filer kopierades totalt", "2 nya filer kopierades (exkl. ev. skyddade filer)",
                            "0 ändrade filer kopierades (exkl. ev. skyddade filer)",
-                           "0 skyddade filer kopierades", "0 filer misslyckades", "0,00 MB"}));
+                           "0 skyddade filer kopierades", "  0 filer misslyckades", "0,00 MB"}));
     EXPECT_EQ(savedLogs(),
               QStringList({"log 2024-03-01 12.00.00 Mappsynkronisering. 2 filer kopierades. 0,00 MB.txt"}));
     EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({a + "*", b + "*"}));
