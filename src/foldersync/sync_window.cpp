@@ -25,6 +25,7 @@
 #include <QDropEvent>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPlainTextEdit>
@@ -172,8 +173,8 @@ void frmmappsync::createControls() {
     Text1->setReadOnly(true);
     Text1->setLineWrapMode(QTextEdit::NoWrap);
     Text1->setAccessibleName(QStringLiteral("Logg"));
+    // Not a cancel button: Escape over the log view closes the window (keyPressEvent).
     Command1 = platform::namedButton(Frame3, "Command1", QStringLiteral("OK"));
-    platform::setCancelButton(Command1, true);
     Frame3->hide();
     Frame3->move(-10000, -10000); // outside the visible area until a run ends
     // While the log view covers the window, what lies beneath is out of reach: Tab, Space and a
@@ -393,6 +394,16 @@ void frmmappsync::cmdavbryt_Click() {
 
 void frmmappsync::cmdstäng_Click() {
     close();
+}
+
+// The log view covers "Stäng", so no cancel button is shown to take Escape: one Escape after a
+// run closes the window as "Stäng" would.
+void frmmappsync::keyPressEvent(QKeyEvent* e) {
+    if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier && Frame3->isVisible()) {
+        cmdstäng_Click();
+        return;
+    }
+    QWidget::keyPressEvent(e);
 }
 
 void frmmappsync::Command1_Click() {

@@ -569,8 +569,8 @@ TEST_F(SyncWindow, AFileTypeThatSelectsNothingIsRefusedBeforeTheRun) {
     EXPECT_EQ(testutil::readBytes(b + "/ett.txt"), "1");
 }
 
-// Escape does what the shown button does: "Stäng", "Avbryt" during a run (which asks first), and
-// the log view's "OK" while that view covers the window.
+// Escape does what the shown button does: "Stäng", also over the log view after a run, and
+// "Avbryt" during a run (which asks first).
 TEST_F(SyncWindow, EscapeDoesWhatTheShownCancelOrCloseButtonDoes) {
     platform::installAccessibility();
     testutil::writeFile(a + "/x/f.txt", "f", at(-60));
@@ -596,14 +596,11 @@ TEST_F(SyncWindow, EscapeDoesWhatTheShownCancelOrCloseButtonDoes) {
              EXPECT_FALSE(QFile::exists(b + "/x/f.txt"));
              EXPECT_TRUE(prog().isLoaded<frmmappsync>());
          }},
-        {"over the log view: OK, then Stäng",
+        {"over the log view after a run: one Esc closes the window",
          [&](frmmappsync* w) {
              folders(a, b);
              w->cmdkör->click();
              ASSERT_FALSE(w->Frame3->isHidden());
-             escape(w);
-             EXPECT_TRUE(w->Frame3->isHidden());
-             EXPECT_TRUE(prog().isLoaded<frmmappsync>());
              escape(w);
              EXPECT_FALSE(prog().isLoaded<frmmappsync>());
          }},
