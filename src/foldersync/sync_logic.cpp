@@ -26,6 +26,7 @@ QStringList historyEntries(const QString& line) {
 
 Histories readHistories(const QString& path) {
     Histories h;
+    h.paired = false;
     if (!QFileInfo::exists(path))
         return h;
     // Every line written is empty or ends in "*". A line break inside a folder name cuts its
@@ -36,8 +37,12 @@ Histories readHistories(const QString& path) {
         if (lines.isEmpty() || !whole(lines.at(0)))
             return h;
         h.mapp1 = historyEntries(lines.at(0));
-        if (lines.size() == 2 && whole(lines.at(1)))
+        // The mark follows the two lists as a line of its own: a line a folder name broke ends in "*".
+        const bool marked = lines.size() == 3 && lines.at(2) == QLatin1String(kPairedMark);
+        if ((lines.size() == 2 || marked) && whole(lines.at(1))) {
             h.mapp2 = historyEntries(lines.at(1));
+            h.paired = marked && h.mapp1.size() == h.mapp2.size();
+        }
     } catch (const platform::RunError&) {
         // An unreadable file leaves the histories empty; the window stays usable.
     }
@@ -52,8 +57,8 @@ bool historyCanHold(const QString& text) {
 Histories withPair(Histories h, const QString& mapp1, const QString& mapp2) {
     if (mapp1.isEmpty() || mapp2.isEmpty() || !historyCanHold(mapp1) || !historyCanHold(mapp2))
         return h;
-    if (h.mapp1.size() != h.mapp2.size())
-        return {{mapp1}, {mapp2}};
+    if (!h.paired || h.mapp1.size() != h.mapp2.size())
+        return {{mapp1}, {mapp2}, true};
     for (qsizetype i = 0; i < h.mapp1.size(); ++i)
         if (h.mapp1.at(i) == mapp1 && h.mapp2.at(i) == mapp2)
             return h;
@@ -67,8 +72,8 @@ Histories withPair(Histories h, const QString& mapp1, const QString& mapp2) {
     return h;
 }
 
-QString partner(const QStringList& chosenList, const QStringList& otherList, int index) {
-    if (chosenList.size() != otherList.size() || index < 0 || index >= otherList.size())
+QString partner(const QStringList& chosenList, const QStringList& otherList, int index, bool paired) {
+    if (!paired || chosenList.size() != otherList.size() || index < 0 || index >= otherList.size())
         return {};
     return otherList.at(index);
 }
@@ -81,7 +86,10 @@ QString historyLine(const QStringList& list) {
 }
 
 void writeHistories(const QString& path, const Histories& h) {
-    platform::writeLines(path, {historyLine(h.mapp1), historyLine(h.mapp2)});
+    QStringList lines{historyLine(h.mapp1), historyLine(h.mapp2)};
+    if (h.paired)
+        lines << QLatin1String(kPairedMark);
+    platform::writeLines(path, lines);
 }
 
 QString pairTarget(const QString& folder, const QString& fromRoot, const QString& toRoot) {

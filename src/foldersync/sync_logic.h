@@ -12,16 +12,22 @@ namespace synclogic {
 
 constexpr int kSavedEntries = 21;
 
-// The two lists are kept in step: entry i of one list was used with entry i of the other.
+// The two lists are kept in step: entry i of one list was used with entry i of the other. A file
+// an earlier version wrote kept each list on its own, so its entries pair nothing, even where the
+// lists are of one length; the file says it holds pairs by a third line, kPairedMark.
 struct Histories {
     QStringList mapp1; // drop-down list of txtmapp1, newest first
     QStringList mapp2;
+    bool paired = true;
 };
+
+inline constexpr char kPairedMark[] = "par";
 
 QString historyFile(const QString& programFolder);
 // The two lists as the file holds them; a missing or unreadable file gives what could be read.
 // A line that is not whole (a folder name with a line break, written by an earlier version) is
-// left out, and with it the second list when it can no longer be told where that one begins.
+// left out, and with it the second list when it can no longer be told where that one begins. The
+// lists are paired only where the file says so.
 Histories readHistories(const QString& path);
 // The entries of one line: the pieces between "*", empty pieces left out.
 QStringList historyEntries(const QString& line);
@@ -30,13 +36,14 @@ bool historyCanHold(const QString& text);
 // The histories after a run of `mapp1` with `mapp2`: a pair already listed stays where it is;
 // otherwise it goes on top, and an older pair of either folder leaves, so a folder has one
 // partner. An empty folder or one the file cannot hold is no pair and changes nothing. Lists
-// not in step (written by an earlier version) cannot tell their pairs and start over.
+// not in step, or not paired (written by an earlier version), cannot tell their pairs and start over.
 Histories withPair(Histories h, const QString& mapp1, const QString& mapp2);
-// The partner of entry `index` of one list in the other; empty when the lists are not in step.
-QString partner(const QStringList& chosenList, const QStringList& otherList, int index);
+// The partner of entry `index` of one list in the other; empty when the lists are not in step or
+// not paired.
+QString partner(const QStringList& chosenList, const QStringList& otherList, int index, bool paired = true);
 // The first 21 entries, each followed by "*".
 QString historyLine(const QStringList& list);
-// Rewrites the file whole; throws RunError.
+// Rewrites the file whole, kPairedMark after the two lists where they are paired; throws RunError.
 void writeHistories(const QString& path, const Histories& h);
 
 // ---- folders and pairs ----------------------------------------------------------------------

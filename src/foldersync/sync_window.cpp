@@ -201,8 +201,9 @@ void frmmappsync::Form_Load() {
     lblprocent2->resize(0, lblprocent2->height());
     // cmdstäng and cmdavbryt share one place: resizeEvent lays both out there.
     load_sökvägar();
+    // Histories that pair nothing offer one folder: their two newest were never run together.
     for (QComboBox* c : {txtmapp1, txtmapp2})
-        if (c->count() > 0)
+        if (c->count() > 0 && (historiesPaired_ || c == txtmapp1 || txtmapp1->count() == 0))
             c->setCurrentIndex(0);
     geometry::centreOverMainWindow(this);
 }
@@ -279,12 +280,14 @@ void frmmappsync::load_sökvägar() {
         synclogic::readHistories(synclogic::historyFile(program().programFolder()));
     histories::setItems(txtmapp1, histories::items(txtmapp1) + h.mapp1);
     histories::setItems(txtmapp2, histories::items(txtmapp2) + h.mapp2);
+    historiesPaired_ = h.paired;
 }
 
 void frmmappsync::save_sökvägar() {
     const synclogic::Histories h =
-        synclogic::withPair({histories::items(txtmapp1), histories::items(txtmapp2)}, txtmapp1->currentText(),
-                            txtmapp2->currentText());
+        synclogic::withPair({histories::items(txtmapp1), histories::items(txtmapp2), historiesPaired_},
+                            txtmapp1->currentText(), txtmapp2->currentText());
+    historiesPaired_ = h.paired;
     if (h.mapp1 != histories::items(txtmapp1))
         histories::setItems(txtmapp1, h.mapp1);
     if (h.mapp2 != histories::items(txtmapp2))
@@ -293,7 +296,8 @@ void frmmappsync::save_sökvägar() {
 }
 
 void frmmappsync::visa_partner(QComboBox* chosen, QComboBox* other, int index) {
-    const QString p = synclogic::partner(histories::items(chosen), histories::items(other), index);
+    const QString p =
+        synclogic::partner(histories::items(chosen), histories::items(other), index, historiesPaired_);
     other->setCurrentIndex(p.isEmpty() ? -1 : index);
     other->setEditText(p);
 }

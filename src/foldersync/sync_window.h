@@ -139,4 +139,5 @@ class frmmappsync : public QWidget {
     std::unique_ptr<SyncEngine> engine_;
     QDateTime start_;
     bool running_ = false;
+    bool historiesPaired_ = true; // entry i of one history was used with entry i of the other
 };

@@ -63,12 +63,41 @@ TEST_F(SyncLogic, APairGoesOnTopOnceEachFolderKeepsOnePartnerAndTheFileKeepsTwen
     }
     writeHistories(ini(), {many, others});
     const QStringList lines = testutil::readLines(ini());
-    ASSERT_EQ(lines.size(), 2);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2], "par");
     EXPECT_TRUE(lines[0].startsWith("/m0*/m1*"));
     EXPECT_EQ(lines[0].count('*'), 21);
     EXPECT_EQ(readHistories(ini()).mapp1, many.mid(0, 21));
     EXPECT_EQ(readHistories(ini()).mapp2, others.mid(0, 21));
     EXPECT_EQ(text(ini()).right(2), "\r\n");
+}
+
+// An earlier version kept each list on its own: lists of one length there are no pairs, and a
+// two-way run of two folders never run together would write one over the other.
+TEST_F(SyncLogic, HistoriesAnEarlierVersionWroteAreNeverReadAsPairs) {
+    const struct {
+        const char* what;
+        QStringList lines;
+        bool paired;
+    } cases[] = {
+        {"two lists of one length, no mark", {"/a*/b*", "/B*/A*"}, false},
+        {"the mark after them", {"/a*/b*", "/B*/A*", "par"}, true},
+        {"a line a folder name broke", {"/a*/b*", "/B", "par*"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testutil::writeLines(ini(), c.lines);
+        const Histories h = readHistories(ini());
+        EXPECT_EQ(h.mapp1, QStringList({"/a", "/b"}));
+        EXPECT_EQ(h.paired, c.paired);
+        EXPECT_EQ(partner(h.mapp1, h.mapp2, 0, h.paired), c.paired ? "/B" : "");
+        // The next run starts unpaired lists over with its own pair.
+        const Histories after = withPair(h, "/c", "/C");
+        EXPECT_EQ(after.mapp1, c.paired ? QStringList({"/c", "/a", "/b"}) : QStringList({"/c"}));
+        EXPECT_TRUE(after.paired);
+        writeHistories(ini(), after);
+        EXPECT_TRUE(readHistories(ini()).paired);
+    }
 }
 
 TEST_F(SyncLogic, ACounterpartLiesBelowTheOtherRootWhateverTheirEndings) {

@@ -89,7 +89,14 @@ class SyncWindow : public ProgramTest {
 };
 
 TEST_F(SyncWindow, OpensIdleWithTheNewestPairPreset) {
-    testutil::writeLines(path("setup_synkmappar.ini"), {"/ny/a*/gammal/a*", "/ny/b*"});
+    // An earlier version's lists pair nothing: their two newest were never run together.
+    testutil::writeLines(path("setup_synkmappar.ini"), {"/ny/a*/gammal/a*", "/gammal/b*/ny/b*"});
+    EXPECT_EQ(win()->txtmapp1->currentText(), "/ny/a");
+    EXPECT_EQ(win()->txtmapp2->currentText(), "");
+    EXPECT_EQ(win()->txtmapp2->count(), 2);
+    restartProgram();
+
+    testutil::writeLines(path("setup_synkmappar.ini"), {"/ny/a*/gammal/a*", "/ny/b*/gammal/b*", "par"});
     frmmappsync* w = win();
     EXPECT_EQ(w->txtmapp1->currentText(), "/ny/a");
     EXPECT_EQ(w->txtmapp1->count(), 2);
@@ -189,7 +196,7 @@ TEST_F(SyncWindow, ARunEndsWithItsSummaryTheLogViewAndASavedCopy) {
                            "0 skyddade filer kopierades", "  0 filer misslyckades", "0,00 MB"}));
     EXPECT_EQ(savedLogs(),
               QStringList({"log 2024-03-01 12.00.00 Mappsynkronisering. 2 filer kopierades. 0,00 MB.txt"}));
-    EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({a + "*", b + "*"}));
+    EXPECT_EQ(testutil::readLines(path("setup_synkmappar.ini")), QStringList({a + "*", b + "*", "par"}));
 
     frmmappsync* w = win();
     expectIdleLook();
