@@ -316,7 +316,9 @@ bool RestoreEngine::copyOne(const RestoreEntry& e, restorelog::Appender& log, re
         } catch (const RunError& err) {
             if (err.number == 61)
                 throw;
-            notCopied(e.target, log, totals);
+            notCopied(e.target, log, totals,
+                      QStringLiteral("(mappen kunde inte skapas: Felkod ") + QString::number(err.number) +
+                          ' ' + err.description + ')');
             return false;
         }
         view_.systemLog(QStringLiteral("Skapade mappen ") + e.folder, false);
@@ -336,11 +338,18 @@ bool RestoreEngine::copyOne(const RestoreEntry& e, restorelog::Appender& log, re
             return false;
         }
         // The backup copy's time may be one the program wrote itself: it stands for its source's.
-        if (!source.isFile || !now.isFile ||
-            decideCopy(true, copyTimes_.standsFor(e.backup, source.size, source.mtime),
-                       copyTimes_.standsFor(e.target, now.size, now.mtime)) != CopyDecision::Replace ||
-            (source.device == now.device && source.inode == now.inode)) {
-            notCopied(e.target, log, totals);
+        QString why;
+        if (!source.isFile)
+            why = QStringLiteral("(backupens kopia finns inte längre)");
+        else if (!now.isFile)
+            why = QStringLiteral("(originalet är ingen fil längre sedan genomsökningen)");
+        else if (source.device == now.device && source.inode == now.inode)
+            why = QStringLiteral("(originalet är backupens kopia själv)");
+        else if (decideCopy(true, copyTimes_.standsFor(e.backup, source.size, source.mtime),
+                            copyTimes_.standsFor(e.target, now.size, now.mtime)) != CopyDecision::Replace)
+            why = QStringLiteral("(originalet har ändrats sedan genomsökningen och behölls)");
+        if (!why.isEmpty()) {
+            notCopied(e.target, log, totals, why);
             return false;
         }
     }
@@ -372,11 +381,18 @@ bool RestoreEngine::copyOne(const RestoreEntry& e, restorelog::Appender& log, re
         // A name taken where the file was missing came since the scan, or, on a disk that ignores
         // letter case, is a file of another spelling (one restored just before).
         const QString other = platform::FolderLookup(e.folder).otherSpelling(platform::lastPiece(e.target));
-        notCopied(e.target, log, totals,
-                  !other.isEmpty() && platform::foldsCase(e.folder)
-                      ? QStringLiteral("(målmappen skiljer inte på stora och små bokstäver, och ") + other +
-                            QStringLiteral(" har samma namn där)")
-                      : QString());
+        QString why;
+        if (!other.isEmpty() && platform::foldsCase(e.folder))
+            why = QStringLiteral("(målmappen skiljer inte på stora och små bokstäver, och ") + other +
+                  QStringLiteral(" har samma namn där)");
+        else if (r.outcome == copystep::Outcome::NameTaken)
+            why = QStringLiteral("(något har kommit i dess ställe sedan genomsökningen och behölls)");
+        else if (r.outcome == copystep::Outcome::SourceChanged)
+            why = QStringLiteral("(backupens kopia ändrades under kopieringen)");
+        else if (r.error.number != 0)
+            why = QStringLiteral("(Felkod ") + QString::number(r.error.number) + ' ' + r.error.description +
+                  ')';
+        notCopied(e.target, log, totals, why);
         return false;
     }
     }
@@ -444,6 +460,12 @@ RestoreEngine::CopyResult RestoreEngine::copyBack(const std::vector<char>& marks
         for (const Unreadable& u : unreadable) {
             log.lines({QStringLiteral("! Kunde inte läsas i backupen och återställdes inte: ") + u.path +
                            QStringLiteral(" (") + u.why + ')',
+                       QString()});
+            ++r.totals.errors;
+        }
+        // Nor could a name that is no text: no path leads to it.
+        for (const QString& name : std::as_const(refusedNames)) {
+            log.lines({QStringLiteral("! Namnet innehåller otillåtna tecken och återställdes inte: ") + name,
                        QString()});
             ++r.totals.errors;
         }

@@ -99,9 +99,7 @@ Appender::Appender(const QString& path) : file_(path) {}
 void Appender::open() {
     if (file_.isOpen())
         return;
-    platform::checkFault(file_.fileName());
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
-        platform::throwErrno(EIO);
+    platform::openRegularFile(file_, QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered);
 }
 
 void Appender::lines(const QStringList& texts) {

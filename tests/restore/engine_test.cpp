@@ -334,10 +334,17 @@ TEST_F(CopyBackTest, WhatChangedSinceTheScanIsNeverOverwritten) {
     EXPECT_EQ(readBytes(src_ + "/a.txt"), "redigerad");
     EXPECT_TRUE(QFileInfo(src_ + "/sub/b.txt").isDir());
     EXPECT_EQ(e.entries.size(), 3u);
+    // Each kept file says why it was kept, in the log and in the program log.
     const QStringList l = log();
-    EXPECT_TRUE(l.contains("! Filen kopierades inte: " + src_ + "/a.txt"));
-    EXPECT_TRUE(l.contains("! Filen kopierades inte: " + src_ + "/sub/b.txt"));
-    EXPECT_TRUE(view_.lines.contains("!FEL! Filen kopierades inte: " + src_ + "/sub/c.txt"));
+    EXPECT_TRUE(l.contains("! Filen kopierades inte: " + src_ +
+                           "/a.txt (originalet har ändrats sedan genomsökningen och behölls)"))
+        << l.join('\n').toStdString();
+    EXPECT_TRUE(l.contains("! Filen kopierades inte: " + src_ +
+                           "/sub/b.txt (något har kommit i dess ställe sedan genomsökningen och behölls)"));
+    EXPECT_TRUE(view_.lines.contains("!FEL! Filen kopierades inte: " + src_ +
+                                     "/sub/c.txt (något har kommit i dess ställe sedan genomsökningen och "
+                                     "behölls)"));
+    EXPECT_TRUE(savedLogs().value(0).contains("Fel uppstod!"));
 }
 
 // A file saved while its backup copy is copied back is the user's newest: it stays.

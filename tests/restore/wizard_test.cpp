@@ -574,10 +574,22 @@ TEST_F(WizardTest, BackupCopiesWhoseNamesCannotBeRestoredAreCountedAndLogged) {
                      "tecken: 3 (se programloggen). Klicka på OK för att se filerna.");
         w->cmdnästa->click();
         EXPECT_EQ(w->Liståterställtill_texts(), QStringList({"+ " + work("mål/ok.txt")}));
+        // What could not come back makes the restore one with errors, each named in its log.
+        expectReport(
+            "Återställningen av filerna i listan är klar men fel uppstod. Återställda filer: 1 av 1. "
+            "Se loggen för information.");
+        w->cmdåterställfiler->click();
     });
     const QString syslog = prog().systemLog().text();
     for (const auto& c : cases)
         EXPECT_TRUE(syslog.contains(c.logged)) << c.logged.toStdString();
+    const QStringList logged = log();
+    for (const QString& name : {work("b/fel?.txt"), work("b/styr?tecken.txt"), work("b/mapp?")})
+        EXPECT_TRUE(logged.contains("! Namnet innehåller otillåtna tecken och återställdes inte: " + name))
+            << logged.join('\n').toStdString();
+    const QStringList saved = QDir(path("Sparade loggar")).entryList(QDir::Files);
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_TRUE(saved[0].contains("Fel uppstod!")) << saved[0].toStdString();
 }
 
 // Escape does what the shown cancel or close button does, asking where that button asks.
