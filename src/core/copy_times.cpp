@@ -3,6 +3,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/small_files.h"
 #include "platform/textfile.h"
 
 namespace {
@@ -100,7 +101,12 @@ void CopyTimes::Record::write(const QHash<QString, Entry>& whole) const {
     for (auto it = whole.cbegin(); it != whole.cend(); ++it)
         lines << lineOf(it.key(), it->size, it->copyTime, it->sourceTime);
     lines.sort();
-    platform::writeLines(file, lines);
+    // On a backup or synchronised disk through a temporary of the program's own kind: one a kill
+    // leaves is removed by the next write here, and the mirror and the copies know it.
+    if (root.isEmpty())
+        platform::writeLines(file, lines);
+    else
+        platform::writeOwnFile(file, platform::encodeLines(lines));
 }
 
 void CopyTimes::Record::note(const QString& key, qint64 size, qint64 copyTime, qint64 sourceTime, bool kept) {
@@ -249,12 +255,14 @@ void CopyTimes::flush(QString* failed) {
         failed->clear();
 }
 
-DiskTimes::DiskTimes(const QString& folder, std::function<void()> onUnkept)
-    : folder_(folder), onUnkept_(std::move(onUnkept)) {}
+DiskTimes::DiskTimes(const QString& folder, std::function<void()> onUnkept, bool recordedOnly)
+    : folder_(folder), onUnkept_(std::move(onUnkept)), recordedOnly_(recordedOnly) {}
 
 DiskTimes::Trust DiskTimes::trust(const CopyTimes& times, const QString& path, qint64 size, qint64 mtime,
                                   const QString& other, qint64 otherSize) {
     if (times.recordedSourceTime(path, size, mtime) || times.writtenSinceCopy(path, mtime))
+        return Trust::Time;
+    if (recordedOnly_ && !times.holds(path))
         return Trust::Time;
     if (!keeps_) {
         keeps_ = platform::keepsTimes(folder_);

@@ -50,6 +50,8 @@ class CopyTimes {
     // The file at `path`, its time `mtime`, was written after the program's copy the record holds
     // for it: that time is the disk's own clock at a later write, so it is the file's own.
     bool writtenSinceCopy(const QString& path, qint64 mtime) const;
+    // The record holds a copy of the program's at `path`, whatever the file there is now.
+    bool holds(const QString& path) const { return entryOf(path) != nullptr; }
     // The time the file at `path` stands for: the recorded source time, or its own.
     qint64 standsFor(const QString& path, qint64 size, qint64 mtime) const {
         return recordedSourceTime(path, size, mtime).value_or(mtime);
@@ -103,8 +105,10 @@ class CopyTimes {
 class DiskTimes {
   public:
     DiskTimes() = default;
-    // `onUnkept` is called once, when the disk is found to keep no times.
-    explicit DiskTimes(const QString& folder, std::function<void()> onUnkept = {});
+    // `onUnkept` is called once, when the disk is found to keep no times. With `recordedOnly`, a
+    // file the record holds no copy for is no copy of the program's (another computer wrote it
+    // there): its time is its own, on any disk.
+    explicit DiskTimes(const QString& folder, std::function<void()> onUnkept = {}, bool recordedOnly = false);
 
     enum class Trust {
         Time,        // the time of the file is its own, or the one the record holds for it
@@ -120,4 +124,5 @@ class DiskTimes {
     QString folder_;
     std::function<void()> onUnkept_;
     std::optional<bool> keeps_;
+    bool recordedOnly_ = false;
 };

@@ -64,8 +64,10 @@ void SyncEngine::resetRun() {
     copyTimes_.load();
     copyTimes_.keepBelow(request.mapp1);
     copyTimes_.keepBelow(request.mapp2);
-    diskTimes_[0] = DiskTimes(request.mapp1);
-    diskTimes_[1] = DiskTimes(request.mapp2);
+    // Only the copies the record lists are the program's: a file another computer wrote onto a
+    // disk that keeps no times has a time of its own.
+    diskTimes_[0] = DiskTimes(request.mapp1, {}, true);
+    diskTimes_[1] = DiskTimes(request.mapp2, {}, true);
 }
 
 QString SyncEngine::job() const {

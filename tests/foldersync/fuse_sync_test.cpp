@@ -87,3 +87,31 @@ TEST_F(FuseSync, AFileEditedOnAFatStickAfterItsCopyComesBack) {
         EXPECT_FALSE(errors().contains("nyare")) << errors().toStdString();
     }
 }
+
+// A FAT stick edited on another computer: a file written there that the program never copied has
+// a time of its own, months newer, and comes to the laptop one way or both; a copy the record
+// lists whose content differs without a later time replaces nothing (no time to go by).
+TEST_F(FuseSync, AFileAnotherComputerWroteOnAFatStickHasItsOwnTime) {
+    TAMREL_FUSE_DISK(disk, Fat, work(""), work("fat"));
+    for (const bool both : {false, true}) {
+        SCOPED_TRACE(both ? "both ways" : "one way from the stick");
+        QDir(work("A")).removeRecursively();
+        start(work(both ? "fat/Sticka2" : "fat/Sticka1"));
+        testutil::writeFile(a + "/kopia.txt", "laptop", at(0));
+        run(true, false);
+        ASSERT_EQ(testutil::readBytes(b + "/kopia.txt"), "laptop");
+        // The program's copy, rewritten with the time it had, and a file of the other computer's.
+        const qint64 copied = testutil::mtimeOf(b + "/kopia.txt");
+        testutil::writeFile(b + "/kopia.txt", "annat", QDateTime::fromSecsSinceEpoch(copied));
+        testutil::writeFile(a + "/annan.txt", "gammal", at(0));
+        testutil::writeFile(b + "/annan.txt", "från den andra datorn", at(0).addMonths(3));
+        for (int pass = 0; pass < 2; ++pass) {
+            SCOPED_TRACE(pass);
+            run(both, true);
+            EXPECT_EQ(testutil::readBytes(a + "/annan.txt"), "från den andra datorn");
+            EXPECT_FALSE(errors().contains(b + "/annan.txt")) << errors().toStdString();
+        }
+        // The copy, changed without a later time: no time to go by, so it replaces nothing.
+        EXPECT_EQ(testutil::readBytes(a + "/kopia.txt"), "laptop");
+    }
+}

@@ -458,24 +458,37 @@ TEST_F(SyncEngineTest, ARecordOfUnkeptTimesThatCannotBeWrittenIsOneErrorOfTheRun
     EXPECT_TRUE(errLog().contains("Till: " + record));
 }
 
-// A folder on a disk that keeps no times, whose copy the record holds nothing for (a record lost,
-// a copy made by hand): its later time may be the one a run wrote, so it replaces nothing. The
-// same content is left alone; other content is named as an error and both files stay.
-TEST_F(SyncEngineTest, ACopyWithoutARecordOnADiskThatKeepsNoTimesReplacesNothingByItsTime) {
+// A folder on a disk that keeps no times. A file there the record holds nothing for (another
+// computer wrote it) has its own time: the newer one replaces the other. A copy the record lists,
+// changed without a later time, may carry the time a run wrote, so it replaces nothing: the same
+// content is left alone, other content is named as an error and both files stay.
+TEST_F(SyncEngineTest, OnADiskThatKeepsNoTimesOnlyTheCopiesTheRecordListsHaveNoTimeToGoBy) {
     const struct {
+        const char* what;
+        bool listed;
         QByteArray there;
-        int errors;
-    } cases[] = {{"samma", 0}, {"annat", 1}};
+        int copied, errors;
+    } cases[] = {
+        {"another computer's file", false, "annat", 1, 0},
+        {"a listed copy, the same", true, "samma", 0, 0},
+        {"a listed copy, changed", true, "annat", 0, 1},
+    };
+    const QString record = b + "/" + CopyTimes::recordName();
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.there.constData());
+        SCOPED_TRACE(c.what);
         synclogic::startLog(programDir_.path(), at());
         write(a + "/f.txt", "samma", 0);
         write(b + "/f.txt", c.there, 3600);
+        QFile::remove(record);
+        if (c.listed)
+            testutil::writeLines(record, {QStringLiteral("f.txt\t99\t%1\t%2")
+                                              .arg(at(3600).toSecsSinceEpoch())
+                                              .arg(at(0).toSecsSinceEpoch())});
         platform::injectFault(b + "#time", EPERM);
         run();
-        EXPECT_EQ(testutil::readBytes(a + "/f.txt"), "samma");
+        EXPECT_EQ(testutil::readBytes(a + "/f.txt"), c.copied ? c.there : QByteArray("samma"));
         EXPECT_EQ(testutil::readBytes(b + "/f.txt"), c.there);
-        EXPECT_EQ(engine->counts.antal_kopierade, 0);
+        EXPECT_EQ(engine->counts.antal_kopierade, c.copied);
         EXPECT_EQ(engine->counts.antal_misslyckade, c.errors);
         EXPECT_EQ(view.systemLines.contains("FEL! Det går inte att avgöra vilken fil som är nyare: " + b +
                                             "/f.txt eller " + a + "/f.txt"),
