@@ -8,6 +8,7 @@
 #include "platform/accessibility.h"
 #include "platform/click_label.h"
 #include "platform/clock.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/icons.h"
 #include "platform/textfile.h"
@@ -193,6 +194,13 @@ void frmmain::spara_syslogg() {
     try {
         platform::appendText(program().path(QStringLiteral("programlogg.txt")),
                              systemLogText() + QStringLiteral("\r\n\r\n\r\n"));
+    } catch (const platform::RunError& e) {
+        // The program log cannot name itself: a FIFO or device there is named on standard error.
+        if (e.number == platform::kNotRegularFile)
+            platform::writeStandardError(
+                QStringLiteral("Tamrel Backup: programloggen är ingen vanlig fil och "
+                               "skrevs inte: ") +
+                program().path(QStringLiteral("programlogg.txt")));
     } catch (...) {
     }
 }

@@ -46,6 +46,8 @@ QString errorDescription(int number) {
         return QStringLiteral("Fel vid åtkomst till sökväg/fil");
     case 76:
         return QStringLiteral("Sökvägen hittades inte");
+    case kNotRegularFile:
+        return QStringLiteral("Filen är ingen vanlig fil");
     default:
         return QStringLiteral("Programdefinierat fel eller fel i programmet");
     }

@@ -11,6 +11,10 @@ struct RunError {
     QString description;
 };
 
+// A file of the program's own (a log) that is no regular file: a FIFO would block, a device or
+// socket is nowhere to write a text. Never opened for its content.
+inline constexpr int kNotRegularFile = 516;
+
 // Swedish description of an error number ("Disken är full", ...).
 QString errorDescription(int number);
 

@@ -1,7 +1,9 @@
 #include "platform/paths.h"
 
+#include "platform/copy.h"
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
+#include "platform/small_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -375,11 +377,14 @@ QByteArray swappedCase(QByteArray name) {
 }
 
 // Makes a probe file and looks it up in the other case; nothing where no file can be made here.
+// The probe has a temporary's checked name: one a kill left is the program's own wherever it lies,
+// and the next probe here removes it.
 std::optional<bool> foldsByProbe(int folderFd) {
-    static std::atomic<unsigned> next{0};
+    const QString kind = QStringLiteral("Fall");
+    // A probe of another process's, made just now, is still at work.
+    removeOwnTemporariesIn(folderFd, QString(), kind, ".tamrel-Fall-", 60);
     for (int tries = 0; tries < 8; ++tries) {
-        const QByteArray name = QByteArrayLiteral(".tamrel-Fall-") + QByteArray::number(qint64(::getpid())) +
-                                '-' + QByteArray::number(next++);
+        const QByteArray name = QFile::encodeName(temporaryName(QString(), kind));
         const int fd =
             ::openat(folderFd, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (fd < 0) {

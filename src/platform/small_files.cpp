@@ -3,12 +3,16 @@
 #include "platform/copy.h"
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
+#include "platform/paths.h"
 
 #include <QFile>
 #include <cerrno>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -46,7 +50,59 @@ std::optional<QByteArray> readSmallFileIn(int folder, const QByteArray& name, qi
     return data;
 }
 
+namespace {
+// "<digits>-<digits>" and nothing more.
+bool numberPair(const char* n) {
+    const char* p = n;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == n || *p != '-')
+        return false;
+    const char* q = ++p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p != q && *p == 0;
+}
+} // namespace
+
+void removeOwnTemporariesIn(int folder, const QString& stem, const QString& kind, const char* formerProbe,
+                            int minAgeSeconds) {
+    // As temporaryName cuts the stem: never half a character.
+    const qsizetype keep = stem.size() > 40 && stem.at(39).isHighSurrogate() ? 39 : 40;
+    const QByteArray begins =
+        QFile::encodeName(QLatin1String(kTemporaryPrefix) + kind + stem.left(keep) + '.');
+    const size_t former = formerProbe ? std::strlen(formerProbe) : 0;
+    const Fd d(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (d.fd < 0)
+        return;
+    struct Found {
+        QByteArray name;
+        bool probe;
+    };
+    std::vector<Found> leftovers;
+    readOpenFolder(d.fd, [&](int, unsigned char type, const char* n) {
+        if (type != DT_REG && type != DT_UNKNOWN)
+            return;
+        if (std::strncmp(n, begins.constData(), size_t(begins.size())) == 0)
+            leftovers.push_back({n, false});
+        else if (former && std::strncmp(n, formerProbe, former) == 0 && numberPair(n + former))
+            leftovers.push_back({n, true});
+    });
+    for (const Found& f : leftovers) {
+        bool refused = false;
+        struct stat st {};
+        if ((!f.probe && (!isCopyTemporaryName(decodeName(f.name.constData(), refused)) || refused)) ||
+            ::fstatat(folder, f.name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            (f.probe && st.st_size != 0))
+            continue;
+        if (minAgeSeconds > 0 && st.st_mtime > ::time(nullptr) - minAgeSeconds)
+            continue;
+        ::unlinkat(folder, f.name.constData(), 0);
+    }
+}
+
 void writeSmallFileIn(int folder, const QByteArray& name, const QByteArray& data) {
+    removeOwnTemporariesIn(folder, QFile::decodeName(name));
     // A temporary of the program's own kind: one a kill leaves is removed by the next mirror
     // without a word, never taken for a file of the backup.
     const QByteArray temporary = QFile::encodeName(temporaryName(QFile::decodeName(name)));
@@ -71,6 +127,16 @@ void writeSmallFileIn(int folder, const QByteArray& name, const QByteArray& data
         fail(errno);
     if (::renameat(folder, temporary.constData(), folder, name.constData()) != 0)
         fail(errno);
+}
+
+void writeOwnFile(const QString& path, const QByteArray& data) {
+    checkFault(path);
+    const QString folder = parentPath(path);
+    const Fd fd(::open(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
+                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.fd < 0)
+        throwErrno(errno);
+    writeSmallFileIn(fd.fd, QFile::encodeName(lastPiece(path)), data);
 }
 
 } // namespace platform

@@ -18,6 +18,18 @@ Fd openFolderAt(const QString& path);
 std::optional<QByteArray> readSmallFileIn(int folder, const QByteArray& name, qint64 limit = 4096);
 // Writes `data` as the file `name` in the opened folder `folder`, whole: through a temporary
 // beside it, synced and then renamed over the old one. Throws RunError; a failure leaves the old.
+// Temporaries a kill left of it are removed first.
 void writeSmallFileIn(int folder, const QByteArray& name, const QByteArray& data);
+// The same for the file at `path`, its folder opened by its path: a file of the program's own
+// kept among the user's (a record in a backup or synchronised folder), whose temporary the
+// mirror, the copy and the synchronisation know for the program's. Throws RunError.
+void writeOwnFile(const QString& path, const QByteArray& data);
+// Removes, without a word, the plain files in the opened folder `folder` that temporaryName gave
+// for `stem` (with `kind`): what a killed write of the program's own left there. `formerProbe`,
+// when given, also names the empty probe files an earlier version made: formerProbe followed by
+// "<process>-<number>". With `minAgeSeconds`, a younger one is left (another process's, at work
+// now). Failures are passed over; the next time tries again.
+void removeOwnTemporariesIn(int folder, const QString& stem, const QString& kind = {},
+                            const char* formerProbe = nullptr, int minAgeSeconds = 0);
 
 } // namespace platform

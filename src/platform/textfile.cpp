@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 namespace platform {
@@ -71,17 +74,48 @@ int lastErrno(const QFileDevice& f) {
 }
 
 void openForRead(QFile& f) {
-    checkFault(f.fileName());
-    // Only regular files are read: a FIFO would block, a folder has no text.
-    const QFileInfo fi(f.fileName());
-    if (fi.exists() && !fi.isFile())
-        throwError(75);
-    errno = 0;
-    if (!f.open(QIODevice::ReadOnly))
-        failOpen(f);
+    openRegularFile(f, QIODevice::ReadOnly);
 }
 
 } // namespace
+
+void openRegularFile(QFile& f, QIODevice::OpenMode mode) {
+    checkFault(f.fileName());
+    const QByteArray path = QFile::encodeName(f.fileName());
+    const bool reads = mode & QIODevice::ReadOnly, writes = mode & QIODevice::WriteOnly;
+    int flags = reads && writes ? O_RDWR : writes ? O_WRONLY : O_RDONLY;
+    if (writes)
+        flags |= O_CREAT;
+    if (mode & QIODevice::Append)
+        flags |= O_APPEND;
+    if (mode & QIODevice::Truncate)
+        flags |= O_TRUNC;
+    // Opened without waiting, then looked at through the handle: a FIFO with nobody at its other
+    // end would hold the program for ever, and what is looked at by the path may change before it
+    // is opened.
+    errno = 0;
+    const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENXIO || errno == ENODEV)
+            throwError(kNotRegularFile); // a FIFO nobody reads, a device without its driver
+        if (errno == ENOENT && !QFileInfo(parentPath(f.fileName())).isDir())
+            throwError(76);
+        throwErrno(errno);
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        const int e = errno;
+        ::close(fd);
+        if (S_ISREG(st.st_mode))
+            throwErrno(e);
+        throwError(kNotRegularFile);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!f.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        fail(f);
+    }
+}
 
 namespace {
 QString decode(QByteArrayView bytes, bool dropBom) {
@@ -360,6 +394,10 @@ QString TextReader::next(qsizetype bytes) {
 namespace {
 void writeWhole(const QString& path, const QByteArray& bytes) {
     checkFault(path);
+    // A FIFO or device in the file's place is not the program's to replace.
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && !S_ISREG(st.st_mode))
+        throwError(S_ISDIR(st.st_mode) ? 75 : kNotRegularFile);
     QSaveFile f(path);
     errno = 0;
     if (!f.open(QIODevice::WriteOnly))
@@ -387,11 +425,8 @@ void writeLines(const QString& path, const QStringList& lines) {
 }
 
 void appendText(const QString& path, const QString& text) {
-    checkFault(path);
     QFile f(path);
-    errno = 0;
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
-        failOpen(f);
+    openRegularFile(f, QIODevice::WriteOnly | QIODevice::Append);
     const QByteArray bytes = text.toUtf8();
     if (f.write(bytes) != bytes.size())
         fail(f);

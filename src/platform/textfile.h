@@ -11,6 +11,11 @@ namespace platform {
 // All functions throw RunError on failure.
 
 QString decodeText(const QByteArray& bytes);
+
+// Opens `f` (its file name set) with `mode`, creating it where it is written, only when it is a
+// regular file: anything else (a FIFO, a device, a folder) throws RunError{kNotRegularFile}, and
+// never waits for a reader or writer at the other end.
+void openRegularFile(QFile& f, QIODevice::OpenMode mode);
 QByteArray encodeLines(const QStringList& lines);
 
 // Every line of the file; an empty file gives no lines. A final line without a line end counts.

@@ -45,7 +45,7 @@ class WindowMirrorView : public MirrorView {
     void windowLog(const QString& text) override { w_.addLogLine(text); }
     void appendToWindowLog(const QString& text) override { w_.addLogRaw(text); }
     void runLog(const QString& line) override {
-        platform::appendLines(runlog::logPath(program().programFolder()), {line});
+        runlog::appendLinesToLog(runlog::logPath(program().programFolder()), {line});
     }
     void errorLog(const QStringList& lines) override {
         platform::appendLines(runlog::errLogPath(program().programFolder()), lines);

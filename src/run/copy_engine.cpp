@@ -17,6 +17,7 @@
 #include <chrono>
 #include <future>
 #include <optional>
+#include <thread>
 
 using platform::RunError;
 
@@ -51,6 +52,12 @@ constexpr qint64 kBytesAhead = 64 << 20;
 // New files handed to a copying thread at once: handing over each small file alone costs as much
 // as copying it.
 constexpr size_t kBatchFiles = 16;
+// Tries of a copy refused for want of open-file handles, 20 ms apart.
+constexpr int kHandleWaits = 100;
+
+bool shortOfHandles(const copystep::Result& r) {
+    return r.outcome == copystep::Outcome::Failed && r.error.number == 67;
+}
 
 const ProgramSettings& settings() {
     return program().settings();
@@ -117,6 +124,14 @@ bool BackupEngine::excludedQuietly(const platform::FileEntry& f, const QString& 
 
 void BackupEngine::copyNew(const QString& source, const QString& target, const platform::FileEntry& f,
                            int index) {
+    // Each target folder a copy waits in holds a handle: under a low limit of open files, the
+    // copies before wait to be done rather than one more folder's copies fail for want of one.
+    const bool newFolder = copies_.empty() || copies_.back().into != targetFolder_;
+    if (newFolder) {
+        while (!booking_ && !copies_.empty() && foldersAhead_ >= platform::HeldFolder::bound())
+            bookCopies(qsizetype(copies_.size()) - 1);
+        ++foldersAhead_;
+    }
     if (!openBatch_)
         openBatch_ = std::make_shared<CopyBatch>();
     openBatch_->files.emplace_back(source, target);
@@ -160,6 +175,13 @@ void BackupEngine::handOutBatch() {
                 policy.targetFolder = b->into[i] ? b->into[i]->fd() : -1;
                 policy.sourceFolder = b->from[i] ? b->from[i]->fd() : -1;
                 b->outcomes[i] = copystep::copyFile(b->files[i].first, b->files[i].second, kNoTarget, policy);
+                // Short of handles for a moment (the read-ahead holds some): the copy waits for one.
+                for (int wait = 0; wait < kHandleWaits && shortOfHandles(b->outcomes[i]) && !policy.stop();
+                     ++wait) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                    b->outcomes[i] =
+                        copystep::copyFile(b->files[i].first, b->files[i].second, kNoTarget, policy);
+                }
                 b->from[i].reset(); // the source's folder stays held by its booking alone
             }
         } catch (...) {
@@ -188,6 +210,8 @@ void BackupEngine::bookCopies(qsizetype leave) {
         PendingCopy c = std::move(copies_.front());
         copies_.pop_front();
         bytesAhead_ -= c.size;
+        if (copies_.empty() || copies_.front().into != c.into)
+            --foldersAhead_;
         // A big file copied meanwhile keeps the window answering, and a stop ends it.
         while (c.batch->done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
             progress_.yield();
@@ -683,6 +707,12 @@ void BackupEngine::leaveOutOwnFiles(const FolderPair& pair, FolderRead& read) {
             recordNamedEntry(pair.source() + f.name);
             continue;
         }
+        // A file of the user's whose copy would land on the record of unkept times: named, and the
+        // record stays the program's.
+        if (CopyTimes::isRecord(pair.target(), f.name, program().job().txtbackupmapp)) {
+            ownNameTaken(pair.source() + f.name, pair.target() + f.name);
+            continue;
+        }
         if (platform::isCopyTemporaryName(f.name)) {
             const platform::FileInfo fi = platform::fileInfo(pair.source() + f.name);
             if (fi.isFile && !fi.isLink) {
@@ -716,6 +746,20 @@ void BackupEngine::recordNamedEntry(const QString& source) {
     logLine(kLog, QStringLiteral("FEL: ") + text);
     progress_.windowLog(QStringLiteral(" FEL! ") + text);
     systemLog(QStringLiteral("FEL! ") + text, true);
+}
+
+void BackupEngine::ownNameTaken(const QString& source, const QString& target) {
+    ++misslyckade_totalt;
+    countError();
+    logLine(kLogErr, QString());
+    logLine(kLogErr, QStringLiteral("FEL: filen har samma namn som programmets egen fil i backupmappen och "
+                                    "kopierades inte. (Jobb: ") +
+                         progress_.jobName() + ')');
+    logLine(kLogErr, QStringLiteral("Från: ") + source);
+    logLine(kLogErr, QStringLiteral("Till: ") + target);
+    systemLog(QStringLiteral("FEL! Filen har samma namn som programmets egen fil i backupmappen: ") + source,
+              true);
+    progressUpdate();
 }
 
 void BackupEngine::refusedName(const QString& source, const QString& job) {

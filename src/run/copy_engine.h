@@ -412,6 +412,8 @@ class BackupEngine {
     bool readErrorsSaid(const FolderPair& pair, const FolderRead& read);
     // Leaves out of `read` the backup records and the temporary files of killed copies.
     void leaveOutOwnFiles(const FolderPair& pair, FolderRead& read);
+    // A source file whose copy would take the name of a file of the program's own.
+    void ownNameTaken(const QString& source, const QString& target);
     // A file whose name was refused as it was read (not valid text, or a control character in
     // it): an error of the job, and nothing copied.
     void refusedName(const QString& source, const QString& job);
@@ -455,6 +457,7 @@ class BackupEngine {
     std::unique_ptr<platform::TaskPool> copyPool_;
     bool booking_ = false;
     qint64 bytesAhead_ = 0;      // the sizes of the copies in copies_
+    int foldersAhead_ = 0;       // the target folders the copies in copies_ hold open
     bool copiesStopped_ = false; // the disk filled up: the copies after that file are undone
     // The run was stopped: the copying threads stop within the file they copy.
     std::shared_ptr<std::atomic<bool>> stopCopies_ = std::make_shared<std::atomic<bool>>(false);

@@ -123,8 +123,8 @@ bool Mirror::Pass::act() {
         view.setCurrentName(p.entry.name.isEmpty() ? scanned.path : p.entry.name);
         try {
             actOn(p);
-        } catch (const platform::RunError&) {
-            handleError();
+        } catch (const platform::RunError& e) {
+            handleError(e);
         }
         view.setWorking(false);
         showProgress(p.folder, 0);
@@ -186,11 +186,14 @@ long Mirror::Pass::keptHeldFiles() {
     return files;
 }
 
-void Mirror::Pass::handleError() {
+void Mirror::Pass::handleError(const platform::RunError& e) {
+    // The cause follows: a folder that cannot be read has no file path to show.
     if (planning)
         planFailed = true;
     const QString text = QStringLiteral("Fel under spegling, i mapp ") + currentFolder +
-                         QStringLiteral("  (") + currentPath + ')';
+                         QStringLiteral("  (") + currentPath + QStringLiteral(") Felkod ") +
+                         QString::number(e.number) + ' ' +
+                         (e.description.isEmpty() ? platform::errorDescription(e.number) : e.description);
     say([this, text] {
         view.countError();
         m.fel_i_jobbet = true;
@@ -358,8 +361,8 @@ bool Mirror::Pass::walk() {
         view.setCurrentName(folder);
         try {
             handleFolder(i);
-        } catch (const platform::RunError&) {
-            handleError();
+        } catch (const platform::RunError& e) {
+            handleError(e);
         }
         if (cancelledNow)
             return true;
@@ -388,7 +391,7 @@ void Mirror::Pass::handleFolder(int i) {
     const Scanned& scanned = folders[size_t(i)];
     const QString& folder = scanned.path;
     if (scanned.unread)
-        platform::throwErrno(EIO);
+        throw scanned.unreadWhy.number ? scanned.unreadWhy : platform::runErrorFromErrno(EIO);
     // A plan made from what the scan read opens nothing here: each step is looked at again as it
     // is taken.
     const bool fromScan = planning && scanned.filesRead;
@@ -442,8 +445,8 @@ void Mirror::Pass::removeLink(int i, const OwnTree::Folder* here) {
                 r.removed = [&](const QString&, qint64) { done = true; };
                 tree.removeIn(*here, scanned.raw, folder, r);
             }
-        } catch (const platform::RunError&) {
-            handleError();
+        } catch (const platform::RunError& e) {
+            handleError(e);
         }
     }
     if (done) {
@@ -550,8 +553,8 @@ bool Mirror::Pass::removeFile(int i, const OwnTree::Folder* here, const OwnTree:
                 r.otherMount = [this](const QString& path) { m.nameOtherMount(path); };
                 tree.removeIn(*here, f.raw, target, r);
             }
-        } catch (const platform::RunError&) {
-            handleError();
+        } catch (const platform::RunError& e) {
+            handleError(e);
             return false;
         }
         if (!gone)
@@ -595,8 +598,8 @@ void Mirror::Pass::removeFolder(int i, const OwnTree::Folder* here) {
             view.setStatus(QStringLiteral("Raderar mapp..."));
             try {
                 done = m.toTrash(tree, folder);
-            } catch (const platform::RunError&) {
-                handleError();
+            } catch (const platform::RunError& e) {
+                handleError(e);
                 done = false;
             }
         }
@@ -621,8 +624,8 @@ void Mirror::Pass::removeFolder(int i, const OwnTree::Folder* here) {
             if (!parent)
                 platform::throwErrno(error ? error : ESTALE);
             done = tree.removeIn(*parent, scanned.raw, folder, removal());
-        } catch (const platform::RunError&) {
-            handleError();
+        } catch (const platform::RunError& e) {
+            handleError(e);
             done = false;
         }
     }

@@ -171,6 +171,7 @@ class Mirror {
         // a scan keeps allows; the plan takes them, so the folder is not read twice.
         std::vector<platform::OwnTree::Entry> files;
         bool filesRead = false;
+        platform::RunError unreadWhy; // why its listing failed, where that was told
     };
     // What a pass compares by name and deletes as a file: files and links (a link is removed as
     // the link, whatever it leads to or whether it leads anywhere; one to a folder goes as a folder

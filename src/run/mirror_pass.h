@@ -77,7 +77,7 @@ struct Mirror::Pass {
     // The folder holds a backup's record: it is another backup's, or the job's own root.
     bool carriesRecord(const platform::OwnTree::Folder& here) const;
     // An error in the folder or file being handled: counted and said, and the pass goes on.
-    void handleError();
+    void handleError(const platform::RunError& e);
     void showProgress(int i, double files);
 
     bool holdsKept(const QString& folder) const;

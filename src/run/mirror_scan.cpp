@@ -8,6 +8,7 @@
 #include "run/backup_record.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 using platform::OwnTree;
@@ -69,7 +70,7 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         Level first;
         std::optional<std::vector<OwnTree::Entry>> files;
         first.subs = subfolders(*rootHeld, nullptr, files); // throws: the root cannot be read
-        out.push_back({rootHeld->path(), {}, -1, false, false, {}, false});
+        out.push_back({rootHeld->path(), {}, -1, false, false, {}, false, {}});
         keepFiles(out.back(), files);
         first.path = rootHeld->path();
         levels.push_back(std::move(first));
@@ -88,15 +89,16 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         view_->yield();
         if (e.kind == Kind::Link) {
             // Listed as the folder it stands for, never entered: what it leads to is not the backup's.
-            out.push_back({path, e.raw, level.index, false, true, {}, false});
+            out.push_back({path, e.raw, level.index, false, true, {}, false, {}});
             continue;
         }
         OwnTree::Folder child;
         Step step = Step::Ok;
         const std::shared_ptr<const OwnTree::Folder> here =
             chain.depth() == 0 ? rootHeld : chain.folder(&step);
+        int openError = 0;
         if (here)
-            step = tree.openIn(*here, e.raw, path, child);
+            step = tree.openIn(*here, e.raw, path, child, &openError);
         if (step == Step::OtherMount) {
             nameOtherMount(path);
             continue;
@@ -111,11 +113,13 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
         std::vector<OwnTree::Entry> subs;
         std::optional<std::vector<OwnTree::Entry>> files;
         bool listed = false, recorded = false;
+        platform::RunError why = platform::runErrorFromErrno(openError ? openError : EIO);
         if (step == Step::Ok && !view_->cancelled()) {
             try {
                 subs = subfolders(child, &recorded, files);
                 listed = true;
-            } catch (const platform::RunError&) {
+            } catch (const platform::RunError& e) {
+                why = e;
             }
         }
         if (recorded) {
@@ -123,12 +127,13 @@ std::vector<Mirror::Scanned> Mirror::scan(const OwnTree& tree, OwnTree::Folder r
             continue;
         }
         const int index = int(out.size());
-        out.push_back({path, e.raw, level.index, false, false, {}, false});
+        out.push_back({path, e.raw, level.index, false, false, {}, false, {}});
         keepFiles(out.back(), files);
         // What a folder that cannot be read holds is unknown, not gone: it and the folders it lies
         // in are kept, and it fails at its turn.
         auto unread = [&] {
             out.back().unread = true;
+            out.back().unreadWhy = why;
             kept << path;
         };
         if (step == Step::Failed) {

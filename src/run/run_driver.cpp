@@ -131,7 +131,7 @@ void RunDriver::systemLog(const QString& text) {
 }
 
 void RunDriver::appendLog(const QStringList& lines) {
-    platform::appendLines(runlog::logPath(program().programFolder()), lines);
+    runlog::appendLinesToLog(runlog::logPath(program().programFolder()), lines);
 }
 
 void RunDriver::setFoldersLeft() {

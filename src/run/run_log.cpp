@@ -1,5 +1,6 @@
 #include "run/run_log.h"
 
+#include "core/program.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -64,10 +65,15 @@ void replaceHeader(const QString& folder, const QString& header, const QString& 
     const QByteArray next = platform::encodeLines({QString(), replacement});
     if (details.isEmpty() && head.size() == next.size()) {
         // Written over where it lies: the log may be hundreds of megabytes.
-        platform::checkFault(path);
         QFile f(path);
-        errno = 0;
-        if (!f.open(QIODevice::ReadWrite) || f.read(head.size()) != head)
+        try {
+            platform::openRegularFile(f, QIODevice::ReadWrite);
+        } catch (const platform::RunError& e) {
+            if (e.number == platform::kNotRegularFile)
+                return; // named where it was written
+            throw;
+        }
+        if (f.read(head.size()) != head)
             return;
         if (!f.seek(0) || f.write(next) != next.size() || !f.flush())
             platform::throwErrno(errno);
@@ -133,7 +139,7 @@ void foldExclusions(const QString& folder) {
         return;
     const QStringList lines = platform::readLines(ex);
     if (!lines.isEmpty())
-        platform::appendLines(log, lines);
+        appendLinesToLog(log, lines);
     platform::writeText(ex, QString());
 }
 
@@ -144,13 +150,13 @@ bool foldErrors(const QString& folder, const QStringList& listsaknadenhet) {
     if (!listsaknadenhet.isEmpty()) {
         QStringList lines{QString()};
         lines += listsaknadenhet;
-        platform::appendLines(log, lines);
+        appendLinesToLog(log, lines);
     }
     const QString err = errLogPath(folder);
     if (QFileInfo::exists(err)) {
         const QStringList lines = platform::readLines(err);
         if (!lines.isEmpty())
-            platform::appendLines(log, lines);
+            appendLinesToLog(log, lines);
         platform::writeLines(err, {QString()});
     }
     return true;
@@ -293,6 +299,24 @@ QString pruneMessage(int deleted) {
     return {};
 }
 
+void appendToLog(const QString& path, const QString& text) {
+    try {
+        platform::appendText(path, text);
+    } catch (const platform::RunError& e) {
+        if (e.number != platform::kNotRegularFile)
+            throw;
+        // Never waited on nor written into: named once, and the run goes on.
+        SystemLog& log = program().systemLog();
+        log.appendOnce(QStringLiteral("ingen vanlig fil ") + path,
+                       QStringLiteral("FEL! Loggfilen är ingen vanlig fil och skrivs inte: ") + path);
+        log.markError();
+    }
+}
+
+void appendLinesToLog(const QString& path, const QStringList& lines) {
+    appendToLog(path, QString::fromUtf8(platform::encodeLines(lines)));
+}
+
 void PendingLines::add(const QString& file, const QString& line) {
     QString& pending = pending_[file];
     pending += line;
@@ -306,9 +330,11 @@ void PendingLines::flush() {
     std::map<QString, QString> pending;
     pending.swap(pending_);
     bytes_ = 0;
-    for (const auto& [file, text] : pending)
-        if (!text.isEmpty())
-            platform::appendText(platform::joinPath(folder_, file), text);
+    for (const auto& [file, text] : pending) {
+        if (text.isEmpty())
+            continue;
+        appendToLog(platform::joinPath(folder_, file), text);
+    }
 }
 
 void PendingLines::clear() {

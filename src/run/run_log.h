@@ -104,6 +104,12 @@ int pruneSavedLogs(const QString& programFolder, int keep = 50);
 // The system-log line after pruning, empty when nothing was deleted.
 QString pruneMessage(int deleted);
 
+// Appends to a log of the program folder. One that is no regular file (a FIFO, a device) is never
+// waited on nor written into: it is named once in the program log and passed over. Other failures
+// throw RunError.
+void appendToLog(const QString& path, const QString& text);
+void appendLinesToLog(const QString& path, const QStringList& lines);
+
 // Lines for files of the program folder, gathered and appended in one go per file, so a run over
 // many files does not open its logs once per line. Flushes by itself past 256 KiB.
 class PendingLines {

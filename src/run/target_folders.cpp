@@ -11,9 +11,12 @@
 #include "run/backup_record.h"
 #include "run/copy_engine.h"
 
+#include <QFile>
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <mutex>
+#include <optional>
 
 using platform::RunError;
 
@@ -154,6 +157,14 @@ bool BackupEngine::putAsideFileInTheWay(const QString& target, const QString& ba
 }
 
 namespace {
+
+bool pathTooLong(const QString& folder) {
+    if (QFile::encodeName(folder).size() >= PATH_MAX)
+        return true;
+    const QStringList pieces = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    return std::any_of(pieces.begin(), pieces.end(),
+                       [](const QString& p) { return QFile::encodeName(p).size() > NAME_MAX; });
+}
 
 // What the look at one target folder found, on a thread of its own.
 enum class TargetState : unsigned char { NotLooked, There, SourceGone, Made, NotMade, OtherMount };
@@ -382,15 +393,24 @@ void BackupEngine::skapamappar() {
             blocked << target;
             continue;
         }
+        std::optional<RunError> cause;
         try {
             backupFolders_.make(target);
-        } catch (const RunError&) {
-            // noticed below, as a folder that is not there
+        } catch (const RunError& e) {
+            cause = e; // said below, as a folder that is not there
         }
         if (!platform::folderExists(target)) {
+            // The folder is left out: its files would each meet the same cause again.
+            pair.filtered = true;
+            blocked << target;
+            const bool tooLong = !cause || cause->number == 53 || pathTooLong(target);
             const QString text =
-                QStringLiteral("Felkod 53. Sökvägen är för lång, mappen verkar inte ha skapats. (Jobb: ") +
-                progress_.jobName() + ')';
+                (tooLong ? QStringLiteral("Felkod 53. Sökvägen är för lång, mappen verkar inte ha skapats.")
+                         : QStringLiteral("Felkod ") + QString::number(cause->number) + QStringLiteral(". ") +
+                               (cause->description.isEmpty() ? platform::errorDescription(cause->number)
+                                                             : cause->description) +
+                               QStringLiteral(", mappen kunde inte skapas.")) +
+                QStringLiteral(" (Jobb: ") + progress_.jobName() + ')';
             systemLog(QStringLiteral("FEL! ") + text, true);
             countError();
             logLine(QStringLiteral("log_err.txt"), QString());

@@ -46,7 +46,8 @@ TEST(LogFiles, ALogThatIsNoRegularFileIsNamedAndPassedOverNeverWaitedOn) {
             EXPECT_TRUE(r.errors.contains("programloggen är ingen vanlig fil och skrevs inte: " + fifo))
                 << r.errors.toStdString();
         } else {
-            const QString programLog = QString::fromUtf8(testutil::readBytes(dir.path() + "/programlogg.txt"));
+            const QString programLog =
+                QString::fromUtf8(testutil::readBytes(dir.path() + "/programlogg.txt"));
             EXPECT_TRUE(programLog.contains(fifo)) << programLog.toStdString();
         }
     }

@@ -32,15 +32,15 @@ Tree deepTree(const QString& root, int depth) {
     return t;
 }
 
-Tree wideTree(const QString& root) {
+Tree wideTree(const QString& root, int outer, int inner, int perFolder) {
     Tree t;
     t.folders << root;
-    for (int i = 0; i < 30; ++i) {
+    for (int i = 0; i < outer; ++i) {
         t.folders << root + QString("/a%1").arg(i);
-        for (int j = 0; j < 10; ++j) {
+        for (int j = 0; j < inner; ++j) {
             const QString folder = root + QString("/a%1/b%2").arg(i).arg(j);
             t.folders << folder;
-            for (int k = 0; k < 9; ++k) {
+            for (int k = 0; k < perFolder; ++k) {
                 testutil::writeFile(folder + QString("/f%1.txt").arg(k), QByteArray(k + 1, 'x'));
                 ++t.files;
             }
@@ -56,11 +56,14 @@ TEST(OpenFiles, DeepAndWideTreesAreCopiedWholeUnderALowLimit) {
         const char* what;
         bool deep;
         int limit;
+        int outer = 30, inner = 10, perFolder = 9;
     };
     const Case cases[] = {
         {"1000 levels, 1024 files open", true, 1024},
         {"1000 levels, 64 files open", true, 64},
         {"300 folders, 64 files open", false, 64},
+        // Many small folders: the copy threads each hold a folder pair open at once.
+        {"1350 folders of two files, 64 files open", false, 64, 27, 50, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -69,7 +72,7 @@ TEST(OpenFiles, DeepAndWideTreesAreCopiedWholeUnderALowLimit) {
         // The many folders lie deep enough that handles held per level add up.
         const QString source = work.path() + (c.deep ? QString() : QString("/n").repeated(20)) + "/s";
         const QString backup = work.path() + "/b";
-        const Tree tree = c.deep ? deepTree(source, 1000) : wideTree(source);
+        const Tree tree = c.deep ? deepTree(source, 1000) : wideTree(source, c.outer, c.inner, c.perFolder);
         testutil::makeDir(backup);
         testutil::JobSpec j;
         j.name = "Djup";

@@ -47,7 +47,7 @@ TEST_F(CauseFlow, AProbeAKilledRunLeftGoesWithoutAWord) {
     const QDateTime killed = QDateTime::currentDateTimeUtc().addSecs(-3600);
     const QStringList probes = {platform::temporaryName(QString(), "Fall"), ".tamrel-Fall-4242-0"};
     for (const QString& probe : probes)
-        testutil::writeFile(target(probe), {}, killed); // where the mirror looks at the disk first
+        testutil::writeFile(target(probe), {}, killed);      // where the mirror looks at the disk first
     testutil::writeFile(target("borttagen.txt"), "b", old_); // the control: the user's, gone from the source
 
     frmutförbackup* w = run("Jobb", true);

@@ -72,3 +72,37 @@ TEST_F(FuseFlow, TheRecordOfUnkeptTimesOnAFatDiskIsKeptUpToDate) {
     }
     EXPECT_EQ(testutil::readBytes(target("b.txt")), "b");
 }
+
+// A source file named like the record of unkept times, at the top of a job whose copies land in
+// the backup folder itself: named at every run, never copied onto the record nor read into it; the
+// same name deeper down is the user's file like any other.
+TEST_F(FuseFlow, ASourceFileNamedLikeTheRecordOfUnkeptTimesIsNamedNotMerged) {
+    TAMREL_FUSE_DISK(disk, Fat, work(""), work("fat"));
+    dst_ = work("fat/Backup");
+    src_ = work("Kalla");
+    testutil::makeDir(dst_);
+    const QString record = ".tamrel_ej_bevarade_tider.txt";
+    const QByteArray users = "/elsewhere/a.txt\t1\t100\t200\r\n";
+    testutil::writeFile(src_ + "/a.txt", "a", old_);
+    testutil::writeFile(src_ + '/' + record, users, old_);
+    testutil::writeFile(src_ + "/sub/" + record, "djupt", old_);
+    testutil::JobSpec j = job("Jobb");
+    j.options[2] = "1"; // the main folder's files straight into the backup folder
+    testutil::writeJob(path("Listor"), j);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        frmutförbackup* w = run("Jobb", false);
+        EXPECT_TRUE(w->runHadErrors());
+        EXPECT_EQ(logText().count("FEL: filen har samma namn som programmets egen fil i backupmappen och "
+                                  "kopierades inte."),
+                  1)
+            << logText().toStdString();
+        EXPECT_TRUE(
+            log().contains(QStringLiteral("  %1 kopierades totalt.").arg(pass == 0 ? "2 filer" : "0 filer")))
+            << logText().toStdString();
+        const QString kept = QString::fromUtf8(testutil::readBytes(dst_ + '/' + record));
+        EXPECT_FALSE(kept.contains("/elsewhere/")) << kept.toStdString();
+        EXPECT_TRUE(kept.contains("a.txt")) << kept.toStdString();
+        EXPECT_EQ(testutil::readBytes(dst_ + "/sub/" + record), "djupt");
+    }
+}

@@ -161,6 +161,20 @@ TEST_F(MirrorTest, UnreadableSourceFolderIsNotTakenAsGone) {
     EXPECT_TRUE(view.errors.join('\n').contains("Fel under spegling, i mapp " + root + "Brev"));
 }
 
+// A backup folder the mirror cannot read is one error that says why; what it holds stays.
+TEST_F(MirrorTest, AnUnreadableBackupFolderIsOneErrorWithItsCause) {
+    platform::injectFault(root + "Brev", EACCES);
+    Mirror mirror(view);
+    mirror.sync_förbered(job, true, false, false);
+    platform::clearFaults();
+    EXPECT_TRUE(QFile::exists(root + "Brev/old.txt"));
+    EXPECT_EQ(view.errorCount, 1) << view.errors.join('\n').toStdString();
+    const QString errors = view.errors.join('\n');
+    EXPECT_TRUE(errors.contains("Fel under spegling, i mapp ")) << errors.toStdString();
+    EXPECT_TRUE(errors.contains("Felkod 70 Åtkomst nekad")) << errors.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(root + "Gammal")); // the other folders are mirrored
+}
+
 TEST_F(MirrorTest, FailedDeleteIsAnErrorAndNotCountedAsDone) {
     platform::injectFault(root + "gone.txt", EACCES);
     Mirror mirror(view);
