@@ -108,7 +108,7 @@ void openRegularFile(QFile& f, QIODevice::OpenMode mode) {
         ::close(fd);
         if (S_ISREG(st.st_mode))
             throwErrno(e);
-        throwError(kNotRegularFile);
+        throwError(S_ISDIR(st.st_mode) ? 75 : kNotRegularFile); // a folder has no text
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!f.open(fd, mode, QFileDevice::AutoCloseHandle)) {
