@@ -112,7 +112,8 @@ TEST_F(TargetFoldersTest, AFolderThatCannotBeMadeIsOneErrorAndNothingLandsOnAMis
     EXPECT_EQ(engine->antalfel, 1);
     EXPECT_EQ(engine->fel_jobb, 1);
     EXPECT_TRUE(engine->imgerr);
-    const QString text = "Felkod 53. Sökvägen är för lång, mappen verkar inte ha skapats. (Jobb: Bilder)";
+    // The volume is not there: its cause, not a path too long.
+    const QString text = "Felkod 76. Sökvägen hittades inte, mappen kunde inte skapas. (Jobb: Bilder)";
     EXPECT_EQ(
         testutil::readLines(path("log_err.txt")),
         QStringList({"", "FEL: " + text, "Från: " + work("src/"), "Till: " + engine->List3[0].target()}));
