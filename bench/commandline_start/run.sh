@@ -46,9 +46,9 @@ else
     python3 "$here/starts.py" "$turns" "${programs[@]}" -- Bench
 fi
 if [ "${COUNT:-0}" = 1 ] && command -v valgrind >/dev/null; then
-    for spec in "${programs[@]}"; do
-        label=${spec%%=*}
-        rest=${spec#*=}
+    for entry in "${programs[@]}"; do
+        label=${entry%%=*}
+        rest=${entry#*=}
         kind=${rest%%=*}
         program=${rest#*=}
         out=$(mktemp)

@@ -39,8 +39,8 @@ def spawn(argv, env):
 def ways_of(programs, arguments):
     """(label, way) -> (argv, environment), in the order each turn starts them."""
     ways = {}
-    for spec in programs:
-        label, env_kind, exe = spec.split("=", 2)
+    for entry in programs:
+        label, env_kind, exe = entry.split("=", 2)
         env = {k: v for k, v in os.environ.items() if k not in HIDDEN}
         if env_kind != "cron":
             env["QT_QPA_PLATFORM"] = env_kind
@@ -54,7 +54,7 @@ def ways_of(programs, arguments):
 def lifetimes(programs):
     # The programs are started in a fixed order, so the n-th exec of one is the n-th way of its turn.
     keys = list(ways_of(programs, []).keys())
-    paths = {os.path.realpath(spec.split("=", 2)[2]) for spec in programs}
+    paths = {os.path.realpath(entry.split("=", 2)[2]) for entry in programs}
     started, order, times = {}, 0, {k: [] for k in keys}
     event = re.compile(r"\s(\d+)\s+\[\d+\]\s+([\d.]+): sched:(\w+): (.*)")
     for line in sys.stdin:

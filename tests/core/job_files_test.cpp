@@ -138,15 +138,15 @@ TEST_F(JobFilesTest, ScheduleAndLastRun) {
 // and a folder on another disk are read; the main folders' own plain folders are not.
 TEST_F(JobFilesTest, AnOutlineReadsOnlyTheFoldersOutsideTheMainFolders) {
     const QString m = "/data/Foton";
-    testutil::JobSpec spec =
+    testutil::JobSpec big =
         jobSpec("Stor",
                 {m, m + "/2024", m + "/2024/", m + "/Å är ö/ü", m + "/../Annat", m + "//dubbel",
                  m + "/./punkt", m + "/a/..", "/data/Fotoalbum", "/data/Foton2/x", "   ", "/media/usb/Bilder",
                  "/srv/B/c", "/srv/B", "relativ/mapp"},
                 {m, "/srv/B/"}, "/backup");
-    spec.options = {"JA", "NEJ", "1", "JA", "NEJ"};
-    spec.versioning = {"JA", "", "", "3", "/versioner"};
-    testutil::writeJob(group(), spec);
+    big.options = {"JA", "NEJ", "1", "JA", "NEJ"};
+    big.versioning = {"JA", "", "", "3", "/versioner"};
+    testutil::writeJob(group(), big);
     const JobFiles files(group(), "Stor");
     const QString id = files.ensureId();
     const JobFiles::Job outline = files.readOutline(), whole = files.readJob();
