@@ -132,8 +132,7 @@ void writeSmallFileIn(int folder, const QByteArray& name, const QByteArray& data
 void writeOwnFile(const QString& path, const QByteArray& data) {
     checkFault(path);
     const QString folder = parentPath(path);
-    const Fd fd(::open(QFile::encodeName(folder.isEmpty() ? QStringLiteral(".") : folder).constData(),
-                       O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const Fd fd = openFolderAt(folder.isEmpty() ? QStringLiteral(".") : folder);
     if (fd.fd < 0)
         throwErrno(errno);
     writeSmallFileIn(fd.fd, QFile::encodeName(lastPiece(path)), data);
