@@ -173,18 +173,9 @@ void frmutförbackup::starta_program_efter_backup() {
 
 namespace {
 MirrorJob currentMirrorJob() {
-    const CurrentJobRecord& m = program().job();
     // The options as the rule book judged them: the job's lines are read once, by JobFiles.
-    const JobFiles::Job typed = m.job(program().jobbgruppmapp);
-    auto yesNo = [](bool yes) { return yes ? QStringLiteral("JA") : QStringLiteral("NEJ"); };
     MirrorJob job;
-    job.backupFolder = m.txtbackupmapp;
-    job.mainFolders = m.combomappar;
-    job.pathType = typed.absolute ? QStringLiteral("1") : QStringLiteral("0");
-    job.createMainFolder = yesNo(typed.createMainFolder);
-    job.preventMirror = yesNo(typed.preventMirror);
-    job.versionFolder = m.txtversionmapp;
-    job.folders = m.listmappar;
+    job.job = program().job().job(program().jobbgruppmapp);
     return job;
 }
 JobFiles currentJobFiles() {
@@ -198,8 +189,8 @@ void frmutförbackup::sync_förbered() {
     const RunMemory memory = RunMemory::read(files);
     job.mountRoots = memory.mountRoots;
     job.heldRoots = memory.held;
-    job.name = files.name();
-    job.id = files.readId();
+    job.job.name = files.name();
+    job.job.id = files.readId();
     job.ownRoots = engine().ownRoots;
     job.refusedMains = engine().refusedMains;
     job.kept = &engine().keptListings();

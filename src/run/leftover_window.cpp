@@ -39,22 +39,15 @@ namespace {
 
 // The jobs of every group, as the mirror reads them: a list's entry is judged by the job whose
 // backup folder holds it.
-std::vector<MirrorJob> allMirrorJobs(const QString& programFolder) {
-    std::vector<MirrorJob> out;
+std::vector<JobFiles::Job> allMirrorJobs(const QString& programFolder) {
+    std::vector<JobFiles::Job> out;
     for (const char* group : {"Listor", "Listor2", "Listor3", "Listor4"}) {
         const QString folder = platform::joinPath(programFolder, QString::fromLatin1(group));
         try {
             if (!platform::folderExists(folder))
                 continue;
-            for (const QString& name : JobFiles::list(folder)) {
-                const JobFiles::Job j = JobFiles(folder, name).readJob();
-                MirrorJob m;
-                m.backupFolder = j.backupFolder;
-                m.mainFolders = j.mainFolders;
-                m.pathType = j.absolute ? QStringLiteral("1") : QStringLiteral("0");
-                m.createMainFolder = j.createMainFolder ? QStringLiteral("JA") : QStringLiteral("NEJ");
-                out.push_back(std::move(m));
-            }
+            for (const QString& name : JobFiles::list(folder))
+                out.push_back(JobFiles(folder, name).readJob());
         } catch (const platform::RunError&) {
             // A job that cannot be read vouches for no entry.
         }
@@ -67,24 +60,24 @@ enum class Source { Lacks, Has, Unknown };
 // Whether the source still lacks what an entry names, asked at the moment it would be deleted: a
 // file or folder that came back since the list was made is no leftover. A folder that came back
 // is not deleted at all: what it holds now is the next mirror's to judge.
-Source sourceOf(const QString& entry, const std::vector<MirrorJob>& jobs) {
+Source sourceOf(const QString& entry, const std::vector<JobFiles::Job>& jobs) {
     const QString path = platform::withoutTrailingSeparator(entry);
     const QString parent = platform::parentPath(path);
     QString deepest;
-    for (const MirrorJob& j : jobs) {
+    for (const JobFiles::Job& j : jobs) {
         const QString b = platform::withoutTrailingSeparator(j.backupFolder);
         if (b.size() > deepest.size() && path.startsWith(b + QLatin1Char('/')))
             deepest = b;
     }
     bool any = false;
-    for (const MirrorJob& j : jobs) {
+    for (const JobFiles::Job& j : jobs) {
         if (deepest.isEmpty() || platform::withoutTrailingSeparator(j.backupFolder) != deepest ||
             j.mainFolders.isEmpty())
             continue;
         any = true;
         const QString source = entry.endsWith(QLatin1Char('/'))
-                                   ? Mirror::sourceFolderFor(j, path)
-                                   : Mirror::sourceFolderFor(j, parent) + platform::lastPiece(path);
+                                   ? j.sourceOf(path)
+                                   : j.sourceOf(parent) + platform::lastPiece(path);
         switch (platform::presenceNoFollow(platform::withoutTrailingSeparator(source))) {
         case platform::Presence::Present:
             return Source::Has;
@@ -217,7 +210,7 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
     // folder is deleted, through that folder's own handles: never through a link, never into a
     // drive or bind mount below it.
     const QStringList backupFolders = jobrules::trustedBackupFolders(program().programFolder());
-    const std::vector<MirrorJob> jobs = allMirrorJobs(program().programFolder());
+    const std::vector<JobFiles::Job> jobs = allMirrorJobs(program().programFolder());
     int back = 0; // entries whose source is there again
     // And only in a backup whose record names the job it is the target root of, looked at for
     // each entry as it is deleted: another disk at the path since the list was made is not it.

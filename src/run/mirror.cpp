@@ -34,7 +34,7 @@ Mirror::Pass::Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, co
                         : QStringLiteral("- Raderad fil för spegling: ")),
       folderGone(simulate ? QStringLiteral("- Mapp som skulle raderas vid spegling: ")
                           : QStringLiteral("- Raderad mapp för spegling: ")),
-      typed(job.typed()), own(RunOwnFolders::of(job.mainFolders, job.backupFolder, job.versionFolder)),
+      typed(job.job), own(RunOwnFolders::of(typed.mainFolders, typed.backupFolder, typed.versionFolder)),
       root(platform::withoutTrailingSeparator(targetRoot)), top(typed.sourceOf(root)) {}
 
 void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main, const QString& targetRoot,
@@ -65,7 +65,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main
         cancelled = cancelled || view_->cancelled();
         if (!cancelled && withinBound(job, main, targetRoot, pass) && pass.planned()) {
             if (pass.deletes() &&
-                !backuprecord::names(tree, platform::withoutTrailingSeparator(targetRoot), job.id)) {
+                !backuprecord::names(tree, platform::withoutTrailingSeparator(targetRoot), job.job.id)) {
                 reportHold(QStringLiteral("dess backup inte längre är märkt som jobbets"), main, targetRoot);
                 notTheJobs << main;
             } else {
@@ -475,7 +475,7 @@ long Mirror::Pass::countFiles(int i, const OwnTree::Folder* here) {
     const QString& folder = folders[size_t(i)].path;
     const std::vector<OwnTree::Entry> files = filesOf(i, here);
     return long(std::count_if(files.begin(), files.end(), [&](const OwnTree::Entry& e) {
-        return !ownLeftover(e) && !CopyTimes::isRecord(folder, e.name, job.backupFolder) &&
+        return !ownLeftover(e) && !CopyTimes::isRecord(folder, e.name, job.job.backupFolder) &&
                !backuprecord::isRecordName(e.name);
     }));
 }
@@ -487,7 +487,7 @@ void Mirror::Pass::compareFiles(int i, const OwnTree::Folder* here, const QStrin
     // The record of the copies' times is the program's own, not a copy of a source.
     files.erase(std::remove_if(files.begin(), files.end(),
                                [&](const OwnTree::Entry& e) {
-                                   return CopyTimes::isRecord(folder, e.name, job.backupFolder) ||
+                                   return CopyTimes::isRecord(folder, e.name, job.job.backupFolder) ||
                                           backuprecord::isRecordName(e.name);
                                }),
                 files.end());

@@ -12,21 +12,13 @@
 // Mirroring: after a pass the backup folder holds no folder and no file that the job's source no
 // longer has. Simulated, it only counts and lists what it would delete.
 
-// The job's fields that mirroring reads from the current-job record.
+// The job that is mirrored, as the job file set reads it, and what the run learnt of it so far.
 struct MirrorJob {
-    QString backupFolder;     // txtbackupmapp
-    QStringList mainFolders;  // combomappar
-    QString pathType;         // txtsökvägtyp: "1" absolute
-    QString createMainFolder; // txtabsolutsökväg_huvudmapp: "JA"/"NEJ"
-    QString preventMirror;    // txtsynkroniseraej: "JA"/"NEJ"
-    QString versionFolder;    // txtversionmapp: never touched by mirroring
-    QStringList folders;      // listmappar: every folder of the job
+    JobFiles::Job job;
     // The folders that were the root of a disk of their own at the job's last complete run.
     QStringList mountRoots;
     // The backup folder the run's check approved when the run started; {} takes it as it is.
     platform::FolderId approved;
-    QString name; // the job's name and identity, which its backup's record names
-    QString id;
     // The target roots the run found to be this job's backup (its record, or adopted by a
     // simulated run, which writes nothing). Only these are mirrored.
     QStringList ownRoots;
@@ -37,8 +29,6 @@ struct MirrorJob {
     // The target roots whose mirror the bound held at an earlier run and no person has let through
     // since (the job's memory): held again until a run by hand agrees.
     QStringList heldRoots;
-
-    JobFiles::Job typed() const;
 };
 
 // What the backup window shows of a pass; the engine keeps the data, the view only shows it.
@@ -152,11 +142,6 @@ class Mirror {
     // counted.
     static long backupFiles(const platform::OwnTree& tree, const QString& path,
                             const std::function<bool(const platform::FolderId&)>& skip = {});
-
-    // The folder in the backup folder that receives a main folder.
-    static QString targetRoot(const MirrorJob& job, const QString& mainFolder);
-    // The source folder that a target folder mirrors, ending in '/'.
-    static QString sourceFolderFor(const MirrorJob& job, const QString& targetFolder);
 
   private:
     struct Pass; // one pass's walk over a target root

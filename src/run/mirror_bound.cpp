@@ -35,7 +35,7 @@ bool Mirror::withinBound(const MirrorJob& job, const QString& main, const QStrin
     if (!over && !held)
         return true;
     const QString counts = QStringLiteral("%1 av %2 filer").arg(gone).arg(seen);
-    const QString jobName = QLatin1Char('"') + job.name + QLatin1Char('"');
+    const QString jobName = QLatin1Char('"') + job.job.name + QLatin1Char('"');
     const QString lead =
         over ? QStringLiteral("Speglingen av jobbet ") + jobName + QStringLiteral(" skulle radera ") +
                    counts + QStringLiteral(" i backupen\r\n") + at +

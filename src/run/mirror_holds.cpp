@@ -131,8 +131,7 @@ bool Mirror::holdUnmountedRoots(const OwnTree& tree, const MirrorJob& job, const
         if (!platform::isSameOrBelow(folder, main) || platform::isMountRoot(folder))
             continue;
         const QString target = platform::withoutTrailingSeparator(
-            targetFolderFor(folder, job.backupFolder, job.pathType == QLatin1String("1"), main,
-                            job.createMainFolder == QLatin1String("JA")));
+            targetFolderFor(folder, job.job.backupFolder, job.job.absolute, main, job.job.createMainFolder));
         OwnTree::Folder kept;
         if (tree.open(target, kept) != Step::Ok)
             continue;
@@ -161,8 +160,7 @@ bool Mirror::keepLeftOut(const OwnTree& tree, const MirrorJob& job, const QStrin
             continue;
         OwnTree::Folder kept;
         const QString target = platform::withoutTrailingSeparator(
-            targetFolderFor(folder, job.backupFolder, job.pathType == QLatin1String("1"), main,
-                            job.createMainFolder == QLatin1String("JA")));
+            targetFolderFor(folder, job.job.backupFolder, job.job.absolute, main, job.job.createMainFolder));
         if (tree.open(target, kept) == Step::Ok) {
             keptIds_.push_back(kept.id());
             heldIds_.push_back(kept.id());

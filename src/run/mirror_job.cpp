@@ -10,27 +10,6 @@
 #include <algorithm>
 #include <optional>
 
-JobFiles::Job MirrorJob::typed() const {
-    JobFiles::Job j;
-    j.backupFolder = backupFolder;
-    j.mainFolders = mainFolders;
-    j.absolute = pathType == QLatin1String("1");
-    j.createMainFolder = createMainFolder == QLatin1String("JA");
-    j.versionFolder = versionFolder;
-    j.folders = folders;
-    j.id = id;
-    j.name = name;
-    return j;
-}
-
-QString Mirror::targetRoot(const MirrorJob& job, const QString& mainFolder) {
-    return job.typed().targetRoot(mainFolder);
-}
-
-QString Mirror::sourceFolderFor(const MirrorJob& job, const QString& targetFolder) {
-    return job.typed().sourceOf(targetFolder);
-}
-
 bool isRunOwnFolder(const QString& folder, const QStringList& mainFolders, const QString& backupFolder,
                     const QString& versionFolder) {
     // Known by identity, and what the run's count already found of the folder is not looked up again.
@@ -61,7 +40,7 @@ bool nearlyEmptyFolder(const QString& folder) {
 QStringList mountRootsToRemember(const MirrorJob& job, const Mirror& mirror) {
     QStringList out;
     std::optional<QSet<QString>> listed; // made only where a disk lies inside a main folder
-    for (const QString& main : job.mainFolders) {
+    for (const QString& main : job.job.mainFolders) {
         if (!main.startsWith(QLatin1Char('/')))
             continue;
         const QString at = platform::withoutTrailingSeparator(main);
@@ -69,7 +48,7 @@ QStringList mountRootsToRemember(const MirrorJob& job, const Mirror& mirror) {
         for (const QString& mount : platform::mountRootsAtOrBelow(resolved)) {
             const QString folder = at + mount.mid(resolved.size());
             if (!listed)
-                listed.emplace(job.folders.begin(), job.folders.end());
+                listed.emplace(job.job.folders.begin(), job.job.folders.end());
             if ((folder == at || listed->contains(folder)) && !out.contains(folder))
                 out << folder;
         }

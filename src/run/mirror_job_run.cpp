@@ -74,7 +74,7 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
     notTheJobs.clear();
     boundHeld.clear();
     boundReleased.clear();
-    if (job.preventMirror == QLatin1String("JA")) {
+    if (job.job.preventMirror) {
         ej_speglat_jobb = true;
         return;
     }
@@ -91,33 +91,33 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
     raderade_filer_jobb = 0;
     // The backup folder is opened once, and must still be the folder the check approved when the
     // run started: one replaced meanwhile (by a link to the home folder) is not touched.
-    const OwnTree tree(job.backupFolder, job.approved);
+    const OwnTree tree(job.job.backupFolder, job.approved);
     if (!tree.isOpen() && tree.openError() == ESTALE) {
         reportError(QStringLiteral("Backupmappen är inte längre samma mapp som när körningen startade och "
                                    "speglades inte: ") +
-                    platform::withoutTrailingSeparator(job.backupFolder));
+                    platform::withoutTrailingSeparator(job.job.backupFolder));
     } else {
         // The job's own folders are known by what they are, however their text is written.
         keptIds_.clear();
         heldIds_.clear();
-        const QString version = job.versionFolder.trimmed();
+        const QString version = job.job.versionFolder.trimmed();
         std::optional<platform::PlacedFolder> versionPlaced;
         if (version.startsWith('/')) {
             keptIds_.push_back(platform::folderId(version));
             versionPlaced = platform::placeFolder(version);
         }
-        for (const QString& main : job.mainFolders)
+        for (const QString& main : job.job.mainFolders)
             if (main.trimmed().startsWith('/'))
                 keptIds_.push_back(platform::folderId(main.trimmed()));
         keptIds_.erase(std::remove(keptIds_.begin(), keptIds_.end(), platform::FolderId{}), keptIds_.end());
 
-        const int n = int(job.mainFolders.size());
+        const int n = int(job.job.mainFolders.size());
         for (int i = 0; i < n; ++i) {
-            const QString main = job.mainFolders.at(i);
+            const QString main = job.job.mainFolders.at(i);
             if (job.refusedMains.contains(main))
                 continue;
             view_->setMainFolderCaption(QStringLiteral("Huvudmapp %1 av %2: %3").arg(i + 1).arg(n).arg(main));
-            const QString root = targetRoot(job, main);
+            const QString root = job.job.targetRoot(main);
             OwnTree::Folder rootFolder;
             QString stoppedAt;
             Step step = Step::Missing;
@@ -140,7 +140,7 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
             // check adopted). Another disk, another job's backup or a folder not clearly the job's
             // was refused by that check; any other is named here and not copied into either.
             const QString at = platform::withoutTrailingSeparator(root);
-            if (!backuprecord::names(tree, at, job.id) && !(simulate && job.ownRoots.contains(at))) {
+            if (!backuprecord::names(tree, at, job.job.id) && !(simulate && job.ownRoots.contains(at))) {
                 reportHold(job.ownRoots.contains(at)
                                ? QStringLiteral("dess backup inte längre är märkt som jobbets")
                                : QStringLiteral("dess backup inte är märkt som jobbets"),

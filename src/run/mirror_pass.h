@@ -116,7 +116,7 @@ struct Mirror::Pass {
     const bool toTrash;
     const QString mark;
     const QString fileGone, folderGone;
-    const JobFiles::Job typed; // read once for the pass: asked for every folder
+    const JobFiles::Job& typed;
     RunOwnFolders& own;
     const QString root;
     const QString top; // the source folder the root mirrors

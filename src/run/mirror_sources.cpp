@@ -41,7 +41,7 @@ void Mirror::Pass::findTwins() {
     // Only the folders this pass's root mirrors.
     const QString below = platform::withTrailingSeparator(top);
     const QString topFolder = platform::withoutTrailingSeparator(top);
-    for (const QString& f : job.folders) {
+    for (const QString& f : typed.folders) {
         if (!f.startsWith(below) && f != topFolder)
             continue;
         const QString folder = platform::withoutTrailingSeparator(f);

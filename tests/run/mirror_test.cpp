@@ -40,17 +40,17 @@ class MirrorTest : public ProgramTest {
         ProgramTest::SetUp();
         prog().form<frmmain>();
         main = work("src/Dokument");
-        job.backupFolder = work("backup");
-        job.mainFolders = {main};
-        job.pathType = "0";
-        job.createMainFolder = "NEJ";
-        job.preventMirror = "NEJ";
-        job.id = "8d3c1f52-3a5e-4a55-9a8e-2f8b6c1d0e11";
-        job.name = "Dokument";
-        root = Mirror::targetRoot(job, main);
+        job.job.backupFolder = work("backup");
+        job.job.mainFolders = {main};
+        job.job.absolute = false;
+        job.job.createMainFolder = false;
+        job.job.preventMirror = false;
+        job.job.id = "8d3c1f52-3a5e-4a55-9a8e-2f8b6c1d0e11";
+        job.job.name = "Dokument";
+        root = job.job.targetRoot(main);
         // The backup is the job's, by its record, whichever path type a test gives the job.
         for (const QString& r : {root, work("backup/"), work("backup/Dokument/")})
-            writeFile(r + backuprecord::fileName(), backuprecord::text({job.id, job.name}));
+            writeFile(r + backuprecord::fileName(), backuprecord::text({job.job.id, job.job.name}));
         writeFile(main + "/keep.txt", "k");
         writeFile(main + "/Brev/brev1.txt", "b");
         writeFile(root + "keep.txt", "older copy, kept whatever its date");
@@ -68,15 +68,15 @@ class MirrorTest : public ProgramTest {
 
 TEST_F(MirrorTest, PathsMapBothWaysForEveryPathType) {
     EXPECT_EQ(root, work("backup") + work("src/Dokument") + "/");
-    EXPECT_EQ(Mirror::sourceFolderFor(job, root + "Brev"), main + "/Brev/");
+    EXPECT_EQ(job.job.sourceOf(root + "Brev"), main + "/Brev/");
     MirrorJob abs = job;
-    abs.pathType = "1";
-    EXPECT_EQ(Mirror::targetRoot(abs, main), work("backup") + "/");
-    EXPECT_EQ(Mirror::sourceFolderFor(abs, work("backup/Brev")), main + "/Brev/");
-    EXPECT_EQ(Mirror::sourceFolderFor(abs, work("backup")), main + "/");
-    abs.createMainFolder = "JA";
-    EXPECT_EQ(Mirror::targetRoot(abs, main), work("backup/Dokument/"));
-    EXPECT_EQ(Mirror::sourceFolderFor(abs, work("backup/Dokument/Brev")), main + "/Brev/");
+    abs.job.absolute = true;
+    EXPECT_EQ(abs.job.targetRoot(main), work("backup") + "/");
+    EXPECT_EQ(abs.job.sourceOf(work("backup/Brev")), main + "/Brev/");
+    EXPECT_EQ(abs.job.sourceOf(work("backup")), main + "/");
+    abs.job.createMainFolder = true;
+    EXPECT_EQ(abs.job.targetRoot(main), work("backup/Dokument/"));
+    EXPECT_EQ(abs.job.sourceOf(work("backup/Dokument/Brev")), main + "/Brev/");
 }
 
 TEST_F(MirrorTest, MirroringDeletesWhatTheSourceNoLongerHasAndLogsIt) {
@@ -106,8 +106,8 @@ TEST_F(MirrorTest, MirroringDeletesWhatTheSourceNoLongerHasAndLogsIt) {
 // program's own, never mirrored away where a main folder's copies lie there too.
 TEST_F(MirrorTest, TheRecordOfUnkeptTimesIsNeverMirroredAway) {
     MirrorJob abs = job;
-    abs.pathType = "1";
-    const QString top = Mirror::targetRoot(abs, main);
+    abs.job.absolute = true;
+    const QString top = abs.job.targetRoot(main);
     writeFile(top + CopyTimes::recordName(), "a.txt\t1\t2\t3");
     writeFile(top + "borta.txt", "x");
     writeFile(top + "keep.txt", "k"); // one of the job's copies: the backup is this job's
@@ -132,9 +132,9 @@ TEST_F(MirrorTest, SimulationDeletesNothingAndListsTheLeftovers) {
 }
 
 TEST_F(MirrorTest, VersionFolderAndLinkTargetsOutsideTheBackupAreLeftAlone) {
-    job.pathType = "1";
-    job.mainFolders = {main};
-    job.versionFolder = work("backup/Versioner");
+    job.job.absolute = true;
+    job.job.mainFolders = {main};
+    job.job.versionFolder = work("backup/Versioner");
     writeFile(work("backup/Versioner/keep[2020-01-01 10;00;00].txt"), "v");
     writeFile(work("backup/Gammal/x.txt"), "x");
     writeFile(work("backup/keep.txt"), "k");
@@ -196,12 +196,12 @@ TEST_F(MirrorTest, CancelStopsBeforeTheNextItemAndStillWritesTheEndLine) {
 
 TEST_F(MirrorTest, PreventedOrMissingCopiesWriteOnlyWhatTheyShould) {
     Mirror mirror(view);
-    job.preventMirror = "JA";
+    job.job.preventMirror = true;
     mirror.sync_förbered(job, false, false, false);
     EXPECT_TRUE(mirror.ej_speglat_jobb);
     EXPECT_TRUE(view.window.isEmpty());
-    job.preventMirror = "NEJ";
-    job.mainFolders = {work("src/Annat")};
+    job.job.preventMirror = false;
+    job.job.mainFolders = {work("src/Annat")};
     mirror.sync_förbered(job, true, false, false);
     EXPECT_EQ(view.window, QStringList({" Startar spegling", " Spegling avslutad (0 filer raderades)"}));
 }
@@ -289,7 +289,7 @@ TEST_F(MirrorTest, AFolderSwappedForALinkMeanwhileIsNeverFollowed) {
 // The version folder inside the backup folder, written another way than plainly or reached
 // through a link, is still the version folder: its copies stay.
 TEST_F(MirrorTest, TheVersionFolderIsKnownHoweverItIsWritten) {
-    job.pathType = "1";
+    job.job.absolute = true;
     const QString copy = work("backup/Versioner/keep[2020-01-01 10;00;00].txt");
     ASSERT_TRUE(QFile::link(work("backup"), work("länk")));
     writeFile(work("backup/keep.txt"), "k");
@@ -298,7 +298,7 @@ TEST_F(MirrorTest, TheVersionFolderIsKnownHoweverItIsWritten) {
         SCOPED_TRACE(version.toStdString());
         writeFile(copy, "v");
         writeFile(work("backup/Gammal/x.txt"), "x");
-        job.versionFolder = version;
+        job.job.versionFolder = version;
         Mirror mirror(view);
         mirror.sync_förbered(job, true, false, false);
         EXPECT_TRUE(QFile::exists(copy));
@@ -419,7 +419,7 @@ TEST_F(MirrorTest, WhatChangesWhileTheBoundIsAskedDecides) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         QFile::remove(main + "/gone.txt");
-        writeFile(record, backuprecord::text({job.id, job.name}));
+        writeFile(record, backuprecord::text({job.job.id, job.job.name}));
         for (const char* name :
              {"gone.txt", "Brev/old.txt", "Gammal/a.txt", "Gammal/2019/b.txt", "Gammal/2019/c.txt"})
             writeFile(root + name, "x");
