@@ -2,23 +2,13 @@
 #include "core/program.h"
 #include "mainwindow/main_window.h"
 #include "platform/accessibility.h"
+#include "platform/close_request.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
-#include <csignal>
-#include <sys/socket.h>
-#include <unistd.h>
 
 namespace {
-int signalPipe[2] = {-1, -1};
-
-void onSignal(int) {
-    const char c = 1;
-    [[maybe_unused]] ssize_t r = ::write(signalPipe[1], &c, 1);
-}
-
 bool unset(const char* name) {
     return qEnvironmentVariableIsEmpty(name);
 }
@@ -80,28 +70,12 @@ int main(int argc, char* argv[]) {
 
     frmmain* main = p.form<frmmain>();
 
-    // SIGTERM, SIGHUP and Ctrl-C (SIGINT) end the program the normal way, so a run stops with its
-    // logs written and saved and the program log is written; the notifier runs inside the load
-    // too, as a command-line run keeps events flowing.
-    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
-        auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
-        QObject::connect(notifier, &QSocketNotifier::activated, &app, [&p] {
-            char c;
-            [[maybe_unused]] ssize_t r = ::read(signalPipe[0], &c, 1);
-            if (frmmain* m = p.loaded<frmmain>())
-                m->requestEnd();
-        });
-        struct sigaction sa {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        ::sigaction(SIGTERM, &sa, nullptr);
-        ::sigaction(SIGHUP, &sa, nullptr);
-        // Started with Ctrl-C ignored (in the background of a script), it stays ignored.
-        struct sigaction before {};
-        if (::sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
-            ::sigaction(SIGINT, &sa, nullptr);
-    }
+    // A signal to end asks what a close request asks; the request runs inside the load too, as a
+    // command-line run keeps events flowing.
+    platform::forwardEndSignals(&app, [&p] {
+        if (frmmain* m = p.loaded<frmmain>())
+            m->requestEnd();
+    });
 
     if (!main->load()) {
         const int status = p.exitStatus;

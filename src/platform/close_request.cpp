@@ -1,6 +1,10 @@
 #include "platform/close_request.h"
 
+#include <QSocketNotifier>
 #include <QWidget>
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #ifdef TAMREL_HAVE_XCB
 #include <QAbstractNativeEventFilter>
@@ -75,5 +79,35 @@ void forwardBlockedCloseRequests(QWidget* window, std::function<void()> onClose)
 void forwardBlockedCloseRequests(QWidget*, std::function<void()>) {}
 
 #endif
+
+namespace {
+// The write end is all a signal handler may touch.
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int) {
+    const char c = 1;
+    [[maybe_unused]] ssize_t r = ::write(signalPipe[1], &c, 1);
+}
+} // namespace
+
+void forwardEndSignals(QObject* owner, std::function<void()> onEnd) {
+    if (signalPipe[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [onEnd = std::move(onEnd)] {
+        char c;
+        [[maybe_unused]] ssize_t r = ::read(signalPipe[0], &c, 1);
+        onEnd();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGHUP, &sa, nullptr);
+    struct sigaction before {};
+    if (::sigaction(SIGINT, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+        ::sigaction(SIGINT, &sa, nullptr);
+}
 
 } // namespace platform
