@@ -282,20 +282,23 @@ qint64 OwnTree::sizeIn(const Folder& folder, const QByteArray& raw) const {
     return qint64(st.st_size);
 }
 
-std::vector<OwnTree::Entry> OwnTree::entries(const Folder& folder) const {
-    std::vector<Entry> out;
-    // From the first entry, should the handle have been read before. The root's handles share one
-    // position, which nothing but a listing moves: the tree's own handle is never listed.
-    if (::lseek(folder.fd(), 0, SEEK_SET) < 0)
-        throwErrno(errno);
-    const int err = readOpenFolder(folder.fd(), [&](int dfd, unsigned char type, const char* n) {
+int OwnTree::readEntries(int fd, std::vector<Entry>& out) {
+    return readOpenFolder(fd, [&](int dfd, unsigned char type, const char* n) {
         Entry e;
         e.raw = QByteArray(n);
         e.name = decodeName(n, e.refused);
         e.kind = kindOf(type, dfd, n);
         out.push_back(std::move(e));
     });
-    if (err != 0)
+}
+
+std::vector<OwnTree::Entry> OwnTree::entries(const Folder& folder) const {
+    std::vector<Entry> out;
+    // From the first entry, should the handle have been read before. The root's handles share one
+    // position, which nothing but a listing moves: the tree's own handle is never listed.
+    if (::lseek(folder.fd(), 0, SEEK_SET) < 0)
+        throwErrno(errno);
+    if (const int err = readEntries(folder.fd(), out))
         throwErrno(err);
     return out;
 }
@@ -311,79 +314,6 @@ bool OwnTree::foldsCase(const Folder& folder, bool mayWrite) const {
 
 void OwnTree::sortByName(std::vector<Entry>& entries) {
     sortEntries(entries);
-}
-
-bool OwnTree::removeAt(int parent, const QByteArray& name, const QString& path,
-                       const Removal& removal) const {
-    FolderChain d(*this, parent, parentPath(path));
-    return removeBelow(d, name, path, removal);
-}
-
-bool OwnTree::removeBelow(FolderChain& d, const QByteArray& name, const QString& path,
-                          const Removal& removal) const {
-    checkFault(path);
-    const int parent = d.handle();
-    if (parent < 0)
-        throwErrno(errno);
-    struct stat st {};
-    if (::fstatat(parent, name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno == ENOENT)
-            return true;
-        throwErrno(errno);
-    }
-    if (!S_ISDIR(st.st_mode)) {
-        if (::unlinkat(parent, name.constData(), 0) != 0) {
-            if (errno == ENOENT)
-                return true;
-            throwErrno(errno);
-        }
-        if (removal.removed)
-            removal.removed(path, qint64(st.st_size));
-        return true;
-    }
-    Fd folder;
-    FolderId id;
-    int error = 0;
-    switch (openChild(parent, name, path, folder, &error, &id)) {
-    case Step::Ok:
-        break;
-    case Step::Missing:
-        return true;
-    case Step::Link: // became a link since the look above: removed as a link, never followed
-    case Step::NotFolder:
-        return removeBelow(d, name, path, removal);
-    case Step::OtherMount:
-        if (removal.otherMount)
-            removal.otherMount(path);
-        return false;
-    case Step::Failed:
-        throwErrno(error ? error : EIO);
-    }
-    std::vector<QByteArray> children;
-    const int err =
-        readOpenFolder(folder.fd, [&](int, unsigned char, const char* n) { children.emplace_back(n); });
-    if (err != 0)
-        throwErrno(err);
-    d.enter(name, std::make_shared<const ChainFolder>(std::move(folder), path, id));
-    bool whole = true;
-    for (const QByteArray& c : children) {
-        if (removal.cancelled && removal.cancelled()) {
-            d.leave();
-            return false;
-        }
-        bool refused = false;
-        whole =
-            removeBelow(d, c, path + QLatin1Char('/') + decodeName(c.constData(), refused), removal) && whole;
-    }
-    d.leave();
-    if (!whole)
-        return false;
-    const int above = d.handle();
-    if (above < 0)
-        throwErrno(errno);
-    if (::unlinkat(above, name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
-        throwErrno(errno);
-    return true;
 }
 
 bool OwnTree::remove(const QString& path, const Removal& removal) const {
@@ -418,51 +348,6 @@ bool OwnTree::removeIn(const Folder& parent, const QByteArray& raw, const QStrin
     return removeAt(parent.fd(), raw, withoutTrailingSeparator(path), removal);
 }
 
-OwnTree::Step OwnTree::checkIn(int folder, const QString& path,
-                               const std::function<void(const QString&)>& otherMount) const {
-    FolderChain d(*this, folder, path);
-    return checkBelow(d, path, otherMount);
-}
-
-OwnTree::Step OwnTree::checkBelow(FolderChain& d, const QString& path,
-                                  const std::function<void(const QString&)>& otherMount) const {
-    const int folder = d.handle();
-    if (folder < 0)
-        return Step::Failed;
-    std::vector<QByteArray> subfolders;
-    const int err = readOpenFolder(folder, [&](int dfd, unsigned char type, const char* n) {
-        if (kindOf(type, dfd, n) == Entry::Kind::Folder)
-            subfolders.emplace_back(n);
-    });
-    if (err != 0)
-        return Step::Failed;
-    Step result = Step::Ok;
-    for (const QByteArray& s : subfolders) {
-        bool refused = false;
-        const QString sub = path + QLatin1Char('/') + decodeName(s.constData(), refused);
-        const int here = d.handle();
-        if (here < 0)
-            return result == Step::Ok ? Step::Failed : result;
-        Fd child;
-        FolderId id;
-        const Step step = openChild(here, s, sub, child, nullptr, &id);
-        if (step == Step::OtherMount) {
-            if (otherMount)
-                otherMount(sub);
-            result = Step::OtherMount;
-        } else if (step == Step::Ok) {
-            d.enter(s, std::make_shared<const ChainFolder>(std::move(child), sub, id));
-            const Step inner = checkBelow(d, sub, otherMount);
-            d.leave();
-            if (inner != Step::Ok && result == Step::Ok)
-                result = inner;
-        } else if (step == Step::Failed && result == Step::Ok) {
-            result = Step::Failed;
-        }
-    }
-    return result;
-}
-
 OwnTree::Step OwnTree::checkWhole(const QString& path,
                                   const std::function<void(const QString&)>& otherMount) const {
     const QString p = withoutTrailingSeparator(path);
@@ -479,13 +364,13 @@ OwnTree::Step OwnTree::checkWhole(const QString& path,
         return errno == ENOENT ? Step::Missing : Step::Failed;
     if (!S_ISDIR(st.st_mode))
         return Step::Ok;
-    Fd folder;
-    const Step opened = openChild(parent.fd(), name, p, folder, nullptr);
+    Folder folder;
+    const Step opened = openIn(parent, name, p, folder);
     if (opened == Step::OtherMount && otherMount)
         otherMount(p);
     if (opened != Step::Ok)
         return opened;
-    return checkIn(folder.fd, p, otherMount);
+    return checkIn(folder, otherMount);
 }
 
 std::shared_ptr<const OwnTree::Folder> TreeCursor::open(const QString& path, bool make, OwnTree::Step& step,

@@ -96,6 +96,50 @@ class OwnTree : public FolderChain::Opener {
     // without a link: what may be moved to the trash as a whole. Names a mount found inside.
     Step checkWhole(const QString& path, const std::function<void(const QString&)>& otherMount = {}) const;
 
+    // Where a walk is: the folder it is in, opened again (from the nearest one held above it, and
+    // only while it is still the folder entered) when asked and only then. Null where it cannot
+    // be: `step` and `error` say why.
+    class Here {
+      public:
+        virtual const Folder* folder(Step* step = nullptr, int* error = nullptr) = 0;
+
+      protected:
+        ~Here() = default;
+    };
+    // What a walk tells the one walking, in its order. Exceptions thrown here end the walk and pass
+    // to its caller.
+    class Visitor {
+      public:
+        virtual ~Visitor() = default;
+        // Asked before each entry: true ends the walk there, leaving no folder it is in.
+        virtual bool stopped() { return false; }
+        // The entries of a folder, read once through its handle, unsorted, links told apart; `e` is
+        // its entry in the folder above (null: the start). The visitor takes what it needs and
+        // leaves in `entries` those the walk is to come to, in their order. False: none, and the
+        // folder is not left() either.
+        virtual bool read(const Folder& folder, const Entry* e, std::vector<Entry>& entries) = 0;
+        // The walk comes to `e`, named `path`, in the folder `in`: true enters it as a folder. The
+        // place to yield to the window.
+        virtual bool entry(Here& /*in*/, const Entry& /*e*/, const QString& /*path*/) { return true; }
+        // The folder `e`, opened: false passes it by unread (a folder of the job's own, known by its
+        // identity).
+        virtual bool take(const Entry& /*e*/, const Folder& /*folder*/) { return true; }
+        // A folder to enter that was not: gone (Missing), a link or a file now, a folder of another
+        // mount (OtherMount, never entered), or one that could not be opened (Failed: `error`).
+        virtual void unopened(Here& /*in*/, const Entry& /*e*/, const QString& /*path*/, Step /*step*/,
+                              int /*error*/) {}
+        // A folder opened whose entries could not be read (`error`); `e` null: the start.
+        virtual void unreadable(const Folder& /*folder*/, const Entry* /*e*/, int /*error*/) {}
+        // All that read() left of the folder `e`, named `path`, was come to: the walk is back in
+        // the folder `in` it lies in, through whose handle it is removed.
+        virtual void left(Here& /*in*/, const Entry& /*e*/, const QString& /*path*/) {}
+    };
+    // The one walk below a backup folder: from the opened folder `start` (never left()), depth
+    // first, each folder read once and entered from the one above it through one folder chain, so
+    // a tree of any depth holds a bounded number of handles; never through a link, never into
+    // another mount.
+    void walk(const Folder& start, Visitor& visitor) const;
+
   private:
     friend class TreeCursor;
     // Opens the folder `name` inside `parent`, without following a link, on the root's mount.
@@ -106,12 +150,9 @@ class OwnTree : public FolderChain::Opener {
         return openChild(parent, name, path, out, error, id);
     }
     bool removeAt(int parent, const QByteArray& name, const QString& path, const Removal& removal) const;
-    Step checkIn(int folder, const QString& path,
-                 const std::function<void(const QString&)>& otherMount) const;
-    bool removeBelow(FolderChain& d, const QByteArray& name, const QString& path,
-                     const Removal& removal) const;
-    Step checkBelow(FolderChain& d, const QString& path,
-                    const std::function<void(const QString&)>& otherMount) const;
+    Step checkIn(const Folder& folder, const std::function<void(const QString&)>& otherMount) const;
+    // Reads the entries of the open folder `fd` from where its handle stands; 0 or the errno.
+    static int readEntries(int fd, std::vector<Entry>& out);
 
     QString rootPath_; // without a trailing '/'
     Fd root_;
