@@ -13,7 +13,6 @@
 #include "run/target_folders.h"
 
 #include <algorithm>
-#include <utility>
 
 using platform::OwnTree;
 using platform::Presence;
@@ -73,56 +72,79 @@ void Mirror::reportHold(const QString& reason, const QString& main, const QStrin
 
 bool Mirror::holdsDeletableFile(const OwnTree& tree, const QString& root) const {
     // Walks only as far as the first file; what a pass never touches does not count.
-    QStringList folders{platform::withoutTrailingSeparator(root)};
-    while (!folders.isEmpty()) {
-        OwnTree::Folder folder;
-        const Step step = tree.open(folders.takeLast(), folder);
-        if (step == Step::Failed)
-            return true; // what cannot be read may hold files
-        if (step != Step::Ok || keptFolder(folder.id()))
-            continue;
-        try {
-            const std::vector<OwnTree::Entry> entries = tree.entries(folder);
-            for (const OwnTree::Entry& e : entries)
-                if (fileLike(e))
-                    return true;
-            for (const OwnTree::Entry& e : entries) {
-                const QString path = folder.path() + QLatin1Char('/') + e.name;
-                if (e.kind == Kind::Folder && !e.refused &&
-                    !(FolderScan::isSystemFolderName(e.name) && FolderScan::isSystemFolder(path)))
-                    folders << path;
+    class Walk final : public OwnTree::Visitor {
+      public:
+        explicit Walk(const Mirror& m) : m_(m) {}
+        bool found = false;
+
+        bool stopped() override { return found; }
+        bool read(const OwnTree::Folder& f, const OwnTree::Entry*,
+                  std::vector<OwnTree::Entry>& entries) override {
+            if (std::any_of(entries.begin(), entries.end(), fileLike)) {
+                found = true;
+                return false;
             }
-        } catch (const platform::RunError&) {
+            std::erase_if(entries, [&](const OwnTree::Entry& e) {
+                return e.kind != Kind::Folder || e.refused ||
+                       (FolderScan::isSystemFolderName(e.name) &&
+                        FolderScan::isSystemFolder(f.path() + QLatin1Char('/') + e.name));
+            });
             return true;
         }
-    }
-    return false;
+        bool take(const OwnTree::Entry&, const OwnTree::Folder& f) override { return !m_.keptFolder(f.id()); }
+        // What cannot be read may hold files.
+        void unopened(OwnTree::Here&, const OwnTree::Entry&, const QString&, Step step, int) override {
+            found = found || step == Step::Failed;
+        }
+        void unreadable(const OwnTree::Folder&, const OwnTree::Entry*, int) override { found = true; }
+
+      private:
+        const Mirror& m_;
+    };
+    OwnTree::Folder folder;
+    const Step step = tree.open(platform::withoutTrailingSeparator(root), folder);
+    if (step == Step::Failed)
+        return true;
+    if (step != Step::Ok || keptFolder(folder.id()))
+        return false;
+    Walk walk(*this);
+    tree.walk(folder, walk);
+    return walk.found;
 }
 
 long Mirror::backupFiles(const OwnTree& tree, const QString& path,
                          const std::function<bool(const platform::FolderId&)>& skip) {
-    long files = 0;
-    QStringList folders{platform::withoutTrailingSeparator(path)};
-    bool top = true;
-    while (!folders.isEmpty()) {
-        OwnTree::Folder folder;
-        const bool first = std::exchange(top, false);
-        // Another folder of the job's own below it (the version folder) is none of its copies.
-        if (tree.open(folders.takeLast(), folder) != Step::Ok || (!first && skip && skip(folder.id())))
-            continue;
-        try {
-            for (const OwnTree::Entry& e : tree.entries(folder)) {
-                if (fileLike(e) && !folderLike(tree, folder, e)) {
-                    files += backuprecord::isRecordName(e.name) ? 0 : 1;
-                } else if (e.kind == Kind::Folder && !e.refused) {
-                    folders << folder.path() + QLatin1Char('/') + e.name;
-                }
-            }
-        } catch (const platform::RunError&) {
-            // Not counted: counting less only holds more.
+    // What cannot be read is not counted: counting less only holds more.
+    class Walk final : public OwnTree::Visitor {
+      public:
+        Walk(const OwnTree& tree, const std::function<bool(const platform::FolderId&)>& skip)
+            : tree_(tree), skip_(skip) {}
+        long files = 0;
+
+        bool read(const OwnTree::Folder& f, const OwnTree::Entry*,
+                  std::vector<OwnTree::Entry>& entries) override {
+            for (const OwnTree::Entry& e : entries)
+                if (fileLike(e) && !folderLike(tree_, f, e) && !backuprecord::isRecordName(e.name))
+                    ++files;
+            std::erase_if(entries,
+                          [](const OwnTree::Entry& e) { return e.kind != Kind::Folder || e.refused; });
+            return true;
         }
-    }
-    return files;
+        // Another folder of the job's own below it (the version folder) is none of its copies.
+        bool take(const OwnTree::Entry&, const OwnTree::Folder& f) override {
+            return !(skip_ && skip_(f.id()));
+        }
+
+      private:
+        const OwnTree& tree_;
+        const std::function<bool(const platform::FolderId&)>& skip_;
+    };
+    OwnTree::Folder folder;
+    if (tree.open(platform::withoutTrailingSeparator(path), folder) != Step::Ok)
+        return 0;
+    Walk walk(tree, skip);
+    tree.walk(folder, walk);
+    return walk.files;
 }
 
 bool Mirror::holdUnmountedRoots(const OwnTree& tree, const MirrorJob& job, const QString& main,
