@@ -202,12 +202,6 @@ void frmutförbackup::sync_förbered() {
     mi.namedMounts = engine().otherMountsNamed;
     const RunPlan p = plan();
     mi.sync_förbered(job, p.mirror, p.mirrorSimulated, runstatus::setting("chkpapperskorg_synk"));
-    // A backup folder that holds another disk or another job's backup is not copied into either.
-    BackupEngine& e = engine();
-    for (const QString& main : std::as_const(mi.notTheJobs))
-        for (int k = 0; k < int(e.List2.size()) && k < int(e.List3.size()); ++k)
-            if (platform::isSameOrBelow(e.List2.at(k), main))
-                e.List3[size_t(k)].filtered = true;
     if (mi.fel_i_jobbet)
         engine().fel_i_jobbet = true;
     rememberHeldMirrors(files, job.heldRoots);

@@ -247,6 +247,9 @@ class BackupEngine {
     QStringList refusedMains;
     QStringList ownRoots;
     QStringList rootsToRecord;
+    // Refuses a main folder of the current job: nothing is copied into its backup, also where its
+    // target folders are already made.
+    void refuseMain(const QString& main);
 
     // Zeroes the run totals, job counters and error count; empties the lists. The run start.
     void resetRun();

@@ -126,3 +126,12 @@ void BackupEngine::file_copy(int index) {
         return;
     file_copy(index, *folderRead(index));
 }
+
+void BackupEngine::refuseMain(const QString& main) {
+    if (!refusedMains.contains(main))
+        refusedMains << main;
+    // Target folders made before the refusal are left out of the folder loop.
+    for (qsizetype k = 0; k < List2.size() && k < qsizetype(List3.size()); ++k)
+        if (platform::isSameOrBelow(List2.at(k), main))
+            List3[size_t(k)].filtered = true;
+}

@@ -37,14 +37,15 @@ Mirror::Pass::Pass(Mirror& mirror, const MirrorJob& job, const OwnTree& tree, co
       typed(job.job), own(RunOwnFolders::of(typed.mainFolders, typed.backupFolder, typed.versionFolder)),
       root(platform::withoutTrailingSeparator(targetRoot)), top(typed.sourceOf(root)) {}
 
-void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main, const QString& targetRoot,
-                  bool simulate, bool toTrash) {
+MirrorVerdict Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main,
+                           const QString& targetRoot, bool simulate, bool toTrash) {
     Pass pass(*this, job, tree, targetRoot, simulate, toTrash);
     view_->showPanel(true);
     view_->setStatus(QStringLiteral("Laddar mappar från målet..."));
     view_->setCurrentName(targetRoot);
     view_->yield();
     bool cancelled = false;
+    MirrorVerdict verdict;
     {
         struct Planning {
             Mirror& m;
@@ -63,19 +64,29 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main
         // A plan stopped half-way, refused by the bound, or of a backup no longer marked as the
         // job's deletes nothing.
         cancelled = cancelled || view_->cancelled();
-        if (!cancelled && withinBound(job, main, targetRoot, pass) && pass.planned()) {
-            if (pass.deletes() &&
-                !backuprecord::names(tree, platform::withoutTrailingSeparator(targetRoot), job.job.id)) {
-                reportHold(QStringLiteral("dess backup inte längre är märkt som jobbets"), main, targetRoot);
-                notTheJobs << main;
+        if (!cancelled) {
+            verdict = judge(Question(job, &tree, main, false, &pass));
+            if (verdict.byBound() && view_->confirmLargeDeletion(boundQuestion(verdict, job.job.name)))
+                verdict = judge(Question(job, &tree, main, false, &pass, true));
+            if (verdict.releasesHold)
+                boundReleased << verdict.at;
+            if (verdict.mirrored()) {
+                if (pass.planned())
+                    cancelled = pass.act();
             } else {
-                cancelled = pass.act();
+                // The folders a plan the bound held and the errors it met are said, as an acted-on
+                // plan says them.
+                if (verdict.byBound())
+                    pass.sayOnly();
+                say(verdict);
+                if (verdict.byBound())
+                    boundHeld << verdict.at;
             }
         }
     }
     if (pass.folders.empty()) {
         view_->showPanel(false);
-        return;
+        return verdict;
     }
     if (!cancelled) {
         view_->setStatus(QStringLiteral("Klar"));
@@ -84,6 +95,7 @@ void Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QString& main
     view_->setWorking(false);
     view_->showPanel(false);
     view_->yield();
+    return verdict;
 }
 
 void Mirror::Pass::startPlan() {
@@ -308,11 +320,8 @@ bool Mirror::Pass::heldAt(int j, const QString& source) {
         emptied[size_t(j)] = nearlyEmptyFolder(source) ? 1 : 0;
         if (emptied[size_t(j)]) {
             say([this, source, at = folders[size_t(j)].path] {
-                m.reportError(
-                    QStringLiteral("Mappen saknas eller är inte ansluten (den är tom men dess backup "
-                                   "innehåller filer) och speglades inte: ") +
-                    platform::withoutTrailingSeparator(source));
-                view.runLog(QStringLiteral("Inget raderades i: ") + at);
+                m.say({MirrorVerdict::Kind::FolderEmptied, QString(), at,
+                       platform::withoutTrailingSeparator(source)});
             });
         }
     }

@@ -1,12 +1,15 @@
 #pragma once
 #include "core/job_files.h"
 #include "platform/files.h"
+#include "platform/identity.h"
 #include "platform/own_tree.h"
 
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 // Mirroring: after a pass the backup folder holds no folder and no file that the job's source no
@@ -82,12 +85,60 @@ bool sourceFolderPresent(const QString& folder, const platform::OpenedFolder& op
 // Throws RunError when it cannot be read.
 bool nearlyEmptyFolder(const QString& folder);
 
+// What a mirror may delete in a main folder's target root, or in a folder below it, and why not.
+struct MirrorVerdict {
+    enum class Kind {
+        Mirror,           // what the source no longer has goes
+        NotMirrored,      // the job's option: its backups are never mirrored
+        NotApproved,      // the backup folder is no longer the folder the run's check approved
+        Refused,          // the run's check refused the main folder, and said so
+        NoCopy,           // no copy at the target root, or a link there (it leads out of the backup)
+        OtherMount,       // a drive or bind mount at the target root or on its way
+        InVersionFolder,  // the copy lies in the version folder, which holds versions
+        DiskMissing,      // the main folder's disk is not there: the copy pass says so
+        SourceMissing,    // the main folder is not on this computer
+        SourceUnreadable, // the main folder cannot be read: not known to be gone
+        FoldersMissing,   // folders of it that the copy pass cannot find make all below it uncertain
+        SourceEmptied,    // the main folder is nearly empty but its backup holds files
+        FolderEmptied,    // the same of a folder below it
+        NotTheJobs,       // its backup holds no record of the job
+        NoLongerTheJobs,  // its backup was the job's when the run's check looked, and is no longer
+        LeftOut,          // the run left the folder out (another disk than the job knows), and said so
+        UnmountedRoot,    // a disk root at the job's last run, not mounted now
+        OverBound,        // the plan deletes more than half of what the backup holds
+        HeldBefore,       // the bound held it at an earlier run and no person has agreed since
+    };
+    MirrorVerdict() = default;
+    MirrorVerdict(Kind kind, QString main, QString at, QString folder)
+        : kind(kind), main(std::move(main)), at(std::move(at)), folder(std::move(folder)) {}
+
+    Kind kind = Kind::Mirror;
+    QString main;   // the main folder
+    QString at;     // the target folder judged, without a trailing '/'
+    QString folder; // the source folder, the other mount or the backup folder the words name
+    QString counts; // OverBound, HeldBefore: what the plan deletes, of how many files
+    // Before a pass: the folders below `at` it leaves alone (a disk root not mounted, a folder left
+    // out), each said before the verdict on the root.
+    std::vector<MirrorVerdict> below;
+    // On a plan: the bound's hold of an earlier run is let go (a person agreed, or nothing is left
+    // to delete).
+    bool releasesHold = false;
+
+    bool mirrored() const { return kind == Kind::Mirror; }
+    // Held by the bound: a run by hand asks, and the hold is remembered until a person agrees.
+    bool byBound() const { return kind == Kind::OverBound || kind == Kind::HeldBefore; }
+    // The backup is not the job's: the copy leaves it out too.
+    bool refusesCopy() const { return kind == Kind::NotTheJobs || kind == Kind::NoLongerTheJobs; }
+};
+
 class Mirror;
 // What the job remembers after a complete run: its folders that are the root of a disk of their
 // own now, and the remembered ones that are not so now, unless the mirror released them.
 QStringList mountRootsToRemember(const MirrorJob& job, const Mirror& mirror);
 
 class Mirror {
+    struct Pass; // one pass's walk over a target root
+
   public:
     explicit Mirror(MirrorView& view) : view_(&view) {}
 
@@ -105,12 +156,12 @@ class Mirror {
     // The folders of another mount named in the current job (as otherMountText words them): each
     // is named and counted once, also when the target folders named it first.
     QSet<QString> namedMounts;
+    // Of the current job: the verdict on each main folder (on the plan, where its pass planned),
+    // which the run also acts on (a backup that is not the job's is not copied into either).
+    std::vector<MirrorVerdict> verdicts;
     // Of the current job: the remembered disk roots not mounted now whose backup holds nothing the
-    // mirror could delete (no longer worth remembering), and the main folders whose backup holds
-    // no record of the job (another disk or another job's backup at the backup folder), which are
-    // not copied into.
+    // mirror could delete (no longer worth remembering).
     QStringList releasedMountRoots;
-    QStringList notTheJobs;
     // Of the current job: the target roots whose mirror the bound held at this run, and those of
     // `MirrorJob::heldRoots` it no longer holds (a person agreed, or nothing is to be deleted).
     QStringList boundHeld;
@@ -124,14 +175,34 @@ class Mirror {
     // they nor their backups are touched; the run has named them.
     void setLeftOut(const QStringList& folders) { leftOut_ = folders; }
 
-    // The mirroring of one job: decides whether it is mirrored and runs a pass per main folder
-    // whose copy exists in the backup folder.
+    // The mirroring of one job: the verdict on each main folder, said, or a pass over its copy.
     void sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bool toTrash);
     // One pass over the target root of `main` in the backup folder `tree`. A simulation lists what
-    // it finds as it goes; a mirror first plans what it would delete, judges the plan against the
-    // bound, and only then deletes from the plan, each entry looked at once more as it goes.
-    void sync(const MirrorJob& job, const platform::OwnTree& tree, const QString& main,
-              const QString& targetRoot, bool simulate, bool toTrash);
+    // it finds as it goes; a mirror first plans what it would delete, judges the plan (the bound,
+    // the record), and only then deletes from the plan, each entry looked at once more as it goes.
+    // The verdict on the plan (a mirror's; Mirror for a simulation).
+    MirrorVerdict sync(const MirrorJob& job, const platform::OwnTree& tree, const QString& main,
+                       const QString& targetRoot, bool simulate, bool toTrash);
+
+    // What is asked of a verdict: the job as a whole (no backup folder, or no main folder, yet),
+    // the target root of a main folder before its pass, or the pass's plan before it is acted on.
+    struct Question {
+        explicit Question(const MirrorJob& job, const platform::OwnTree* tree = nullptr, QString main = {},
+                          bool simulate = false, Pass* plan = nullptr, bool agreed = false)
+            : job(job), tree(tree), main(std::move(main)), simulate(simulate), plan(plan), agreed(agreed) {}
+        const MirrorJob& job;
+        const platform::OwnTree* tree;
+        QString main;
+        bool simulate;
+        Pass* plan;
+        bool agreed; // a person agreed to what the bound held
+    };
+    // The one decision on what a mirror may delete, and why not, from the guards' looks.
+    MirrorVerdict judge(const Question& q);
+    // Says a verdict in the words of its kind (a mirrored one says nothing).
+    void say(const MirrorVerdict& v);
+    // The question a run by hand asks of a verdict the bound gave.
+    static QString boundQuestion(const MirrorVerdict& v, const QString& jobName);
 
     // One mirror deletes at most half of what a target root holds, or up to this many files; more
     // is far more often a disk swapped, emptied or not mounted than the user's wish.
@@ -144,7 +215,6 @@ class Mirror {
                             const std::function<bool(const platform::FolderId&)>& skip = {});
 
   private:
-    struct Pass; // one pass's walk over a target root
     // A folder of the pass: its path, its name on disk and the folder it lies in (-1: the root).
     struct Scanned {
         QString path;
@@ -174,19 +244,19 @@ class Mirror {
     // Removes the program's own leftovers in `folder` before the folder goes as a whole.
     static void removeOwnLeftovers(const platform::OwnTree& tree, const platform::OwnTree::Folder& folder,
                                    const QString& path);
-    // True when the main folder must not be mirrored (reported here or by the copy pass).
-    bool holdMainFolder(const platform::OwnTree& tree, const QString& main, const QString& root);
-    void reportHold(const QString& reason, const QString& main, const QString& root);
     // A line of the mirror's FEL kind: window log, program log and log.txt, counted.
     void reportError(const QString& text);
     // A folder of another mount, left alone: named and counted once per job.
     void nameOtherMount(const QString& path);
     // The target root holds a file that a pass could delete (links and kept folders aside).
     bool holdsDeletableFile(const platform::OwnTree& tree, const QString& root) const;
-    // Keeps the backup of each remembered disk root below `main` that is not mounted now; true
-    // when that is the main folder itself.
-    bool holdUnmountedRoots(const platform::OwnTree& tree, const MirrorJob& job, const QString& main,
-                            const QString& root);
+    // The folder of the backup `tree` that holds the copies of `folder` below `main` (without a
+    // trailing '/'), as opened in `opened`; empty when the backup holds no such folder.
+    static QString backupOf(const platform::OwnTree& tree, const MirrorJob& job, const QString& main,
+                            const QString& folder, platform::OwnTree::Folder& opened);
+    // A folder below the target root held for its source: what it holds is kept from the pass, and
+    // counts for the bound.
+    void keepHeld(const platform::FolderId& id);
     // A folder of the job's own that mirroring never touches: the version folder, or a main
     // folder kept inside the backup folder. Known by what it is, however it is written.
     bool keptFolder(const platform::FolderId& id) const;
@@ -199,17 +269,17 @@ class Mirror {
     // when it went.
     bool toTrash(const platform::OwnTree& tree, const QString& path);
 
-    // Whether the plan of `pass` over `root` may be acted on: within the bound and not held before,
-    // or agreed to by a person. A refusal is remembered and reported, with what the plan had to say.
-    bool withinBound(const MirrorJob& job, const QString& main, const QString& root, Pass& pass);
+    // The bound's look at a plan: whether it deletes more than the bound allows, with what it
+    // deletes of how many files.
+    static bool overBound(Pass& pass, QString& counts);
 
     MirrorView* view_;
     long labelFolders_ = 0;
     long labelFiles_ = 0;
     QStringList missingFolders_;
     QStringList leftOut_;
-    // Keeps the backups of the left-out folders below `main`; true when that is the main folder.
-    bool keepLeftOut(const platform::OwnTree& tree, const MirrorJob& job, const QString& main);
+    // The version folder, placed once per job: a copy inside it is never mirrored.
+    std::optional<platform::PlacedFolder> versionPlaced_;
     std::vector<platform::FolderId> keptIds_; // the current job's kept folders
     // Of those, the backups held for their source (a disk not mounted, a folder left out): what
     // they hold is the backup's and counts for the bound.

@@ -8,10 +8,8 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "platform/vb.h"
-#include "run/backup_record.h"
 
 #include <algorithm>
-#include <optional>
 
 using platform::OwnTree;
 using Step = platform::OwnTree::Step;
@@ -23,6 +21,7 @@ void Mirror::resetRun() {
     raderade_filer_jobb = 0;
     fel_i_jobbet = false;
     leftovers.clear();
+    verdicts.clear();
     missingFolders_.clear();
     leftOut_.clear();
 }
@@ -71,11 +70,18 @@ void Mirror::nameOtherMount(const QString& path) {
 
 void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bool toTrash) {
     releasedMountRoots.clear();
-    notTheJobs.clear();
+    verdicts.clear();
     boundHeld.clear();
     boundReleased.clear();
-    if (job.job.preventMirror) {
+    // A verdict on the job as a whole is each main folder's.
+    auto forEveryMain = [&](const MirrorVerdict& whole) {
+        for (const QString& main : job.job.mainFolders)
+            verdicts.emplace_back(whole.kind, main,
+                                  platform::withoutTrailingSeparator(job.job.targetRoot(main)), whole.folder);
+    };
+    if (const MirrorVerdict whole = judge(Question(job)); !whole.mirrored()) {
         ej_speglat_jobb = true;
+        forEveryMain(whole);
         return;
     }
     if (!mirror)
@@ -89,22 +95,19 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
         log.appendRaw(QStringLiteral(" (simulerad)"));
     }
     raderade_filer_jobb = 0;
-    // The backup folder is opened once, and must still be the folder the check approved when the
-    // run started: one replaced meanwhile (by a link to the home folder) is not touched.
     const OwnTree tree(job.job.backupFolder, job.approved);
-    if (!tree.isOpen() && tree.openError() == ESTALE) {
-        reportError(QStringLiteral("Backupmappen är inte längre samma mapp som när körningen startade och "
-                                   "speglades inte: ") +
-                    platform::withoutTrailingSeparator(job.job.backupFolder));
+    if (const MirrorVerdict whole = judge(Question(job, &tree)); !whole.mirrored()) {
+        say(whole);
+        forEveryMain(whole);
     } else {
         // The job's own folders are known by what they are, however their text is written.
         keptIds_.clear();
         heldIds_.clear();
+        versionPlaced_.reset();
         const QString version = job.job.versionFolder.trimmed();
-        std::optional<platform::PlacedFolder> versionPlaced;
         if (version.startsWith('/')) {
             keptIds_.push_back(platform::folderId(version));
-            versionPlaced = platform::placeFolder(version);
+            versionPlaced_ = platform::placeFolder(version);
         }
         for (const QString& main : job.job.mainFolders)
             if (main.trimmed().startsWith('/'))
@@ -114,45 +117,24 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
         const int n = int(job.job.mainFolders.size());
         for (int i = 0; i < n; ++i) {
             const QString main = job.job.mainFolders.at(i);
-            if (job.refusedMains.contains(main))
-                continue;
-            view_->setMainFolderCaption(QStringLiteral("Huvudmapp %1 av %2: %3").arg(i + 1).arg(n).arg(main));
-            const QString root = job.job.targetRoot(main);
-            OwnTree::Folder rootFolder;
-            QString stoppedAt;
-            Step step = Step::Missing;
-            if (tree.isOpen())
-                step = tree.open(root, rootFolder, nullptr, &stoppedAt);
-            else if (tree.openError() != ENOENT)
-                step = Step::Failed;
-            if (step == Step::OtherMount)
-                nameOtherMount(stoppedAt);
-            // No copy, or a link where the copy should be (it leads out of the backup): not entered.
-            if (step != Step::Ok && step != Step::Failed)
-                continue;
-            // A copy inside the version folder holds versions, which mirroring never touches.
-            if (versionPlaced && platform::isSameOrInside(platform::placeFolder(root), *versionPlaced))
-                continue;
-            if (holdMainFolder(tree, main, root))
-                continue;
-            // Only a target root that is this job's backup is mirrored: its record names the job,
-            // looked at now through the opened backup folder (a simulation takes what the run's
-            // check adopted). Another disk, another job's backup or a folder not clearly the job's
-            // was refused by that check; any other is named here and not copied into either.
-            const QString at = platform::withoutTrailingSeparator(root);
-            if (!backuprecord::names(tree, at, job.job.id) && !(simulate && job.ownRoots.contains(at))) {
-                reportHold(job.ownRoots.contains(at)
-                               ? QStringLiteral("dess backup inte längre är märkt som jobbets")
-                               : QStringLiteral("dess backup inte är märkt som jobbets"),
-                           main, root);
-                notTheJobs << main;
-                continue;
+            MirrorVerdict v = judge(Question(job, &tree, main, simulate));
+            if (v.kind != MirrorVerdict::Kind::Refused) {
+                view_->setMainFolderCaption(
+                    QStringLiteral("Huvudmapp %1 av %2: %3").arg(i + 1).arg(n).arg(main));
+                for (const MirrorVerdict& held : v.below)
+                    say(held);
+                if (v.mirrored()) {
+                    labelFolders_ = labelFiles_ = 0;
+                    view_->setDeletedCounts(0, 0, QString());
+                    if (MirrorVerdict onPlan =
+                            sync(job, tree, main, job.job.targetRoot(main), simulate, toTrash);
+                        !onPlan.mirrored())
+                        v = std::move(onPlan);
+                } else {
+                    say(v);
+                }
             }
-            if (keepLeftOut(tree, job, main) || holdUnmountedRoots(tree, job, main, root))
-                continue;
-            labelFolders_ = labelFiles_ = 0;
-            view_->setDeletedCounts(0, 0, QString());
-            sync(job, tree, main, root, simulate, toTrash);
+            verdicts.push_back(std::move(v));
         }
     }
     missingFolders_.clear();

@@ -510,6 +510,10 @@ bool RunDriver::jobPass() {
                 if (plan().mirror)
                     mi_.setMissingFolders(missingFolders());
                 view_.prepareMirror();
+                // A backup that the mirror found not to be the job's is not copied into either.
+                for (const MirrorVerdict& v : mi_.verdicts)
+                    if (v.refusesCopy())
+                        e_.refuseMain(v.main);
                 view_.windowLog(QStringLiteral(" Genomsöker mappar..."));
                 systemLog(QStringLiteral("Genomsöker mappar..."));
                 runstatus::setMainText("lblschema_statuspågår", QStringLiteral("Genomsöker mappar..."));

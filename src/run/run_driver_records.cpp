@@ -36,7 +36,7 @@ void RunDriver::sayError(const QString& text) {
 }
 
 void RunDriver::refuseMainFolder(const QString& main, const QString& text) {
-    e_.refusedMains << main;
+    e_.refuseMain(main);
     sayError(text);
     jobRefusals_ << text;
 }
@@ -128,7 +128,8 @@ void RunDriver::checkBackupRecords() {
         job = currentTypedJob();
     } catch (const platform::RunError& e) {
         // One line for the job; every main folder is left out.
-        e_.refusedMains << mains.mid(1);
+        for (const QString& main : mains.mid(1))
+            e_.refuseMain(main);
         refuseMainFolder(
             mains.value(0),
             QStringLiteral("Jobbets identitet kunde inte läsas (%1: %2), och jobbet kördes inte. "

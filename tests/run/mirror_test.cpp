@@ -11,8 +11,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextEdit>
+#include <QUuid>
 #include <cerrno>
 #include <functional>
+#include <optional>
 
 using testutil::treeFiles;
 using testutil::writeFile;
@@ -48,6 +50,9 @@ class MirrorTest : public ProgramTest {
         job.job.id = "8d3c1f52-3a5e-4a55-9a8e-2f8b6c1d0e11";
         job.job.name = "Dokument";
         root = job.job.targetRoot(main);
+        makeTrees();
+    }
+    void makeTrees() {
         // The backup is the job's, by its record, whichever path type a test gives the job.
         for (const QString& r : {root, work("backup/"), work("backup/Dokument/")})
             writeFile(r + backuprecord::fileName(), backuprecord::text({job.job.id, job.job.name}));
@@ -464,4 +469,194 @@ TEST_F(MirrorTest, AMirrorOfMoreFilesThanItsScanKeepsComparesEveryFolder) {
     EXPECT_TRUE(QFileInfo::exists(root + "Zeta/z.txt"));
     EXPECT_EQ(QDir(root + "Many").count() - 2, uint(kMany));
     EXPECT_EQ(mirror.raderade_enstaka_filer, 4);
+}
+
+// What a mirror may delete in a main folder's backup, and why not: each verdict, with what it
+// deletes there (the leftovers, some of them, or nothing) and the words it says.
+TEST_F(MirrorTest, EachVerdictDeletesWhatItAllowsAndSaysWhy) {
+    using Kind = MirrorVerdict::Kind;
+    const MirrorJob plain = job;
+    const QString at = platform::withoutTrailingSeparator(root);
+    const QStringList mirrored = {"Brev/brev1.txt", "keep.txt"};
+    const QStringList gammalKept = {"Brev/brev1.txt", "Gammal/2019/b.txt", "Gammal/2019/c.txt",
+                                    "Gammal/a.txt", "keep.txt"};
+    auto held = [&](const QString& reason) {
+        return "FEL: Huvudmappen speglades inte, eftersom " + reason + ": " + main;
+    };
+    auto missing = [&](const QString& why, const QString& folder) {
+        return "FEL: Mappen saknas eller är inte ansluten (" + why + ") och speglades inte: " + folder;
+    };
+    const QString nothing = "Inget raderades i: " + at;
+    const QString wayOut =
+        "Så släpper du fram speglingen: kör jobbet en gång för hand med Spegla ikryssat och "
+        "svara Ja på frågan om att radera. Till dess raderas inget i den här backupen.";
+    // A disk that is not there: its folder in /mnt does not exist.
+    const QString noDisk = "/mnt/tamrel-" + QUuid::createUuid().toString(QUuid::WithoutBraces) + "/Dokument";
+    std::optional<testutil::Mounted> mounted;
+    struct Row {
+        Kind kind;
+        const char* what;
+        std::function<void(MirrorJob&, Mirror&)> setUp;
+        std::optional<QStringList> left; // what the backup holds after; none: all it held before
+        QStringList said;                // lines of log.txt, or (starting with a blank) of the window
+    };
+    const Row rows[] = {
+        {Kind::Mirror,
+         "the job's backup",
+         [](MirrorJob&, Mirror&) {},
+         mirrored,
+         {" Spegling avslutad (5 filer raderades)"}},
+        {Kind::NotMirrored,
+         "the job's option",
+         [](MirrorJob& j, Mirror&) { j.job.preventMirror = true; },
+         {},
+         {}},
+        {Kind::NotApproved,
+         "a backup folder replaced",
+         [&](MirrorJob& j, Mirror&) { j.approved = platform::folderId(work("src")); },
+         {},
+         {"FEL: Backupmappen är inte längre samma mapp som när körningen startade och speglades inte: " +
+          work("backup")}},
+        {Kind::Refused,
+         "refused by the check",
+         [&](MirrorJob& j, Mirror&) { j.refusedMains = {main}; },
+         {},
+         {}},
+        {Kind::NoCopy,
+         "a link where the copy should be",
+         [&](MirrorJob&, Mirror&) {
+             ASSERT_TRUE(QDir().rename(at, work("elsewhere")));
+             ASSERT_TRUE(QFile::link(work("elsewhere"), at));
+         },
+         {},
+         {}},
+        {Kind::OtherMount,
+         "another disk at the copy",
+         [&](MirrorJob&, Mirror&) {
+             mounted.emplace(at);
+             writeFile(root + "Gammal/x.txt", "x");
+         },
+         {},
+         {"FEL: " + at + " är en annan enhet och lämnades orörd"}},
+        {Kind::InVersionFolder,
+         "the copy in the version folder",
+         [&](MirrorJob& j, Mirror&) { j.job.versionFolder = work("backup") + work("src"); },
+         {},
+         {}},
+        {Kind::DiskMissing,
+         "the main folder's disk not there",
+         [&](MirrorJob& j, Mirror&) {
+             j.job.mainFolders = {noDisk};
+             const QString r = j.job.targetRoot(noDisk);
+             writeFile(r + backuprecord::fileName(), backuprecord::text({j.job.id, j.job.name}));
+             writeFile(r + "gammal.txt", "g");
+         },
+         {},
+         {}},
+        {Kind::SourceMissing,
+         "the main folder gone",
+         [&](MirrorJob&, Mirror&) { QDir(main).removeRecursively(); },
+         {},
+         {" FEL: Mappen finns inte på den här datorn och kan inte speglas (" + main + ")"}},
+        {Kind::SourceUnreadable,
+         "the main folder unreadable",
+         [&](MirrorJob&, Mirror&) { platform::injectFault(main, EACCES); },
+         {},
+         {held("den inte kunde läsas"), nothing}},
+        {Kind::FoldersMissing,
+         "a folder the copy cannot find",
+         [&](MirrorJob&, Mirror& m) { m.setMissingFolders({main + "/Brev"}); },
+         {},
+         {held("mappar i den saknas"), nothing}},
+        {Kind::SourceEmptied,
+         "the main folder emptied",
+         [&](MirrorJob&, Mirror&) {
+             QDir(main + "/Brev").removeRecursively();
+             QFile::remove(main + "/keep.txt");
+         },
+         {},
+         {held("den är tom men dess backup innehåller filer"), nothing}},
+        {Kind::Mirror,
+         "a folder below it emptied",
+         [&](MirrorJob&, Mirror&) { QFile::remove(main + "/Brev/brev1.txt"); },
+         QStringList{"Brev/brev1.txt", "Brev/old.txt", "keep.txt"},
+         {missing("den är tom men dess backup innehåller filer", main + "/Brev"),
+          "Inget raderades i: " + root + "Brev"}},
+        {Kind::NotTheJobs,
+         "a backup with no record of the job",
+         [&](MirrorJob&, Mirror&) { QFile::remove(root + backuprecord::fileName()); },
+         {},
+         {held("dess backup inte är märkt som jobbets"), nothing}},
+        {Kind::NoLongerTheJobs,
+         "the record gone since the check",
+         [&](MirrorJob& j, Mirror&) {
+             QFile::remove(root + backuprecord::fileName());
+             j.ownRoots = {at};
+         },
+         {},
+         {held("dess backup inte längre är märkt som jobbets"), nothing}},
+        {Kind::LeftOut,
+         "the main folder left out",
+         [&](MirrorJob&, Mirror& m) { m.setLeftOut({main}); },
+         {},
+         {}},
+        {Kind::Mirror,
+         "a folder below it left out",
+         [&](MirrorJob&, Mirror& m) { m.setLeftOut({main + "/Gammal"}); },
+         gammalKept,
+         {}},
+        {Kind::UnmountedRoot,
+         "a disk root not mounted now",
+         [&](MirrorJob& j, Mirror&) { j.mountRoots = {main}; },
+         {},
+         {missing("den var en egen enhet vid jobbets förra körning", main), nothing}},
+        {Kind::Mirror,
+         "a disk root below it not mounted now",
+         [&](MirrorJob& j, Mirror&) { j.mountRoots = {main + "/Gammal"}; },
+         gammalKept,
+         {missing("den var en egen enhet vid jobbets förra körning", main + "/Gammal"),
+          "Inget raderades i: " + root + "Gammal"}},
+        {Kind::OverBound,
+         "more than half of the backup",
+         [&](MirrorJob&, Mirror&) {
+             for (int k = 0; k < 12; ++k)
+                 writeFile(root + QStringLiteral("Borta/f%1.txt").arg(k), "x");
+         },
+         {},
+         {held("speglingen skulle ha raderat 17 av 19 filer i dess backup, mer än hälften"), nothing,
+          wayOut}},
+        {Kind::HeldBefore,
+         "held at an earlier run",
+         [&](MirrorJob& j, Mirror&) { j.heldRoots = {at}; },
+         {},
+         {held("en tidigare spegling av den hölls tillbaka och inte har godkänts (speglingen skulle ha "
+               "raderat 5 av 7 filer i dess backup)"),
+          nothing, wayOut}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        for (const char* folder : {"src", "backup", "elsewhere"})
+            QDir(work(folder)).removeRecursively();
+        job = plain;
+        makeTrees();
+        TestView v;
+        Mirror mirror(v);
+        row.setUp(job, mirror);
+        const QString target = job.job.targetRoot(job.job.mainFolders.value(0));
+        const QStringList before = treeFiles(target);
+        mirror.sync_förbered(job, true, false, false);
+        platform::clearFaults();
+        ASSERT_EQ(mirror.verdicts.size(), 1u);
+        EXPECT_EQ(mirror.verdicts[0].kind, row.kind);
+        EXPECT_EQ(treeFiles(target), row.left.value_or(before));
+        for (const QString& line : row.said)
+            EXPECT_TRUE(line.startsWith(' ') ? v.window.contains(line) : v.run.contains(line))
+                << line.toStdString() << "\n"
+                << v.run.join('\n').toStdString();
+        if (row.said.isEmpty()) {
+            EXPECT_EQ(v.errorCount, 0) << v.run.join('\n').toStdString();
+            EXPECT_FALSE(v.run.join('\n').contains("Inget raderades")) << v.run.join('\n').toStdString();
+        }
+        mounted.reset();
+    }
 }

@@ -3,12 +3,14 @@
 #include "support/fixture.h"
 
 #include "mainwindow/main_window.h"
+#include "run/backup_record.h"
 #include "run/backup_window.h"
 #include "run/copy_engine.h"
 #include "run/mirror.h"
 #include "run/run_view.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <functional>
 
@@ -128,6 +130,48 @@ TEST_F(RunDriverWithoutWindow, AStopAtTheSecondJobIsSummedUpAsStoppedAndThatJobK
     EXPECT_FALSE(view.going);
     EXPECT_FALSE(driver.running());
     EXPECT_EQ(prog().loaded<frmutförbackup>(), nullptr);
+}
+
+// The mirror's verdict goes back to the run: a main folder whose backup is not marked as the job's
+// when the mirror looks (its record gone since the run's check) is neither mirrored nor copied into.
+TEST_F(RunDriverWithoutWindow, ABackupTheMirrorFindsNotTheJobsIsNotCopiedInto) {
+    prog().jobbgruppmapp = path("Listor");
+    testutil::makeDir(path("Listor"));
+    const QString dst = work("backup");
+    testutil::makeDir(dst);
+    testutil::writeFile(work("A") + "/f.txt", "data", QDateTime(QDate(2024, 1, 1), QTime(10, 0, 0)));
+    testutil::writeJob(path("Listor"), testutil::jobOver("A", work("A"), dst));
+    frmmain* m = prog().form<frmmain>();
+    m->cmdload_Click();
+    const QString root = dst + work("A") + "/";
+    for (const bool recordGone : {false, true}) {
+        SCOPED_TRACE(recordGone ? "record gone" : "record there");
+        QDir(dst).removeRecursively();
+        testutil::makeDir(dst);
+        struct MirroringView : StandInView {
+            std::function<void()> mirror;
+            void prepareMirror() override { mirror(); }
+        } view;
+        view.jobs << "A";
+        DriverProgress progress(view);
+        BackupEngine engine(progress);
+        QuietMirrorView mirrorView;
+        Mirror mirror(mirrorView);
+        RunDriver driver(view, engine, mirror);
+        progress.driver = &driver;
+        view.mirror = [&] {
+            if (recordGone) {
+                ASSERT_TRUE(QFile::remove(root + backuprecord::fileName()));
+            }
+            MirrorJob job;
+            job.job = JobFiles(path("Listor"), "A").readJob();
+            mirror.sync_förbered(job, true, false, false);
+        };
+        RunPlan plan;
+        plan.jobs = {0};
+        driver.run(plan);
+        EXPECT_EQ(QFile::exists(root + "f.txt"), !recordGone);
+    }
 }
 
 } // namespace
