@@ -81,6 +81,19 @@ class QuietMirrorView : public MirrorView {
     bool cancelled() override { return false; }
 };
 
+// The driver over a stand-in window, with the engine and the mirror the window would hold.
+struct DriverOverView {
+    explicit DriverOverView(StandInView& view)
+        : progress(view), engine(progress), mirror(mirrorView), driver(view, engine, mirror) {
+        progress.driver = &driver;
+    }
+    DriverProgress progress;
+    BackupEngine engine;
+    QuietMirrorView mirrorView;
+    Mirror mirror;
+    RunDriver driver;
+};
+
 class RunDriverWithoutWindow : public ProgramTest {};
 
 TEST_F(RunDriverWithoutWindow, AStopAtTheSecondJobIsSummedUpAsStoppedAndThatJobKeepsNoLastRun) {
@@ -100,12 +113,8 @@ TEST_F(RunDriverWithoutWindow, AStopAtTheSecondJobIsSummedUpAsStoppedAndThatJobK
     for (int i = 0; i < m->comboinställningar->count(); ++i)
         view.jobs << m->comboinställningar->itemText(i);
     ASSERT_EQ(view.jobs, QStringList({"A", "B"}));
-    DriverProgress progress(view);
-    BackupEngine engine(progress);
-    QuietMirrorView mirrorView;
-    Mirror mirror(mirrorView);
-    RunDriver driver(view, engine, mirror);
-    progress.driver = &driver;
+    DriverOverView over(view);
+    RunDriver& driver = over.driver;
     // The user stops the run as the second job begins.
     view.onLine = [&](const QString& line) {
         if (line == " Backup på jobb B startade")
@@ -153,23 +162,18 @@ TEST_F(RunDriverWithoutWindow, ABackupTheMirrorFindsNotTheJobsIsNotCopiedInto) {
             void prepareMirror() override { mirror(); }
         } view;
         view.jobs << "A";
-        DriverProgress progress(view);
-        BackupEngine engine(progress);
-        QuietMirrorView mirrorView;
-        Mirror mirror(mirrorView);
-        RunDriver driver(view, engine, mirror);
-        progress.driver = &driver;
+        DriverOverView over(view);
         view.mirror = [&] {
             if (recordGone) {
                 ASSERT_TRUE(QFile::remove(root + backuprecord::fileName()));
             }
             MirrorJob job;
             job.job = JobFiles(path("Listor"), "A").readJob();
-            mirror.sync_förbered(job, true, false, false);
+            over.mirror.sync_förbered(job, true, false, false);
         };
         RunPlan plan;
         plan.jobs = {0};
-        driver.run(plan);
+        over.driver.run(plan);
         EXPECT_EQ(QFile::exists(root + "f.txt"), !recordGone);
     }
 }
