@@ -156,8 +156,8 @@ class Mirror {
     // The folders of another mount named in the current job (as otherMountText words them): each
     // is named and counted once, also when the target folders named it first.
     QSet<QString> namedMounts;
-    // Of the current job: the verdict on each main folder (on the plan, where its pass planned),
-    // which the run also acts on (a backup that is not the job's is not copied into either).
+    // Of the current job: the verdict on each main folder (its plan's, where the plan was held),
+    // which the run acts on too (a backup that is not the job's is not copied into either).
     std::vector<MirrorVerdict> verdicts;
     // Of the current job: the remembered disk roots not mounted now whose backup holds nothing the
     // mirror could delete (no longer worth remembering).
@@ -197,7 +197,9 @@ class Mirror {
         Pass* plan;
         bool agreed; // a person agreed to what the bound held
     };
-    // The one decision on what a mirror may delete, and why not, from the guards' looks.
+    // The one decision on what a mirror may delete, and why not, from the guards' looks. Before a
+    // pass, the folders it finds held below the root are kept from the pass at once, and the
+    // remembered disk roots no longer worth remembering released.
     MirrorVerdict judge(const Question& q);
     // Says a verdict in the words of its kind (a mirrored one says nothing).
     void say(const MirrorVerdict& v);

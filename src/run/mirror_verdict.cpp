@@ -122,9 +122,9 @@ MirrorVerdict Mirror::judge(const Question& q) {
     for (const QString& folder : std::as_const(leftOut_)) {
         if (m == folder || m.startsWith(folder + QLatin1Char('/')))
             return is(Kind::LeftOut, folder);
-        OwnTree::Folder kept;
         if (!folder.startsWith(m + QLatin1Char('/')))
             continue;
+        OwnTree::Folder kept;
         if (const QString target = backupOf(tree, q.job, q.main, folder, kept); !target.isEmpty()) {
             keepHeld(kept.id());
             v.below.emplace_back(Kind::LeftOut, q.main, target, folder);

@@ -499,6 +499,7 @@ TEST_F(MirrorTest, EachVerdictDeletesWhatItAllowsAndSaysWhy) {
         std::function<void(MirrorJob&, Mirror&)> setUp;
         std::optional<QStringList> left; // what the backup holds after; none: all it held before
         QStringList said;                // lines of log.txt, or (starting with a blank) of the window
+        QList<Kind> below = {};          // the verdicts on folders below the root
     };
     const Row rows[] = {
         {Kind::Mirror,
@@ -604,7 +605,8 @@ TEST_F(MirrorTest, EachVerdictDeletesWhatItAllowsAndSaysWhy) {
          "a folder below it left out",
          [&](MirrorJob&, Mirror& m) { m.setLeftOut({main + "/Gammal"}); },
          gammalKept,
-         {}},
+         {},
+         {Kind::LeftOut}},
         {Kind::UnmountedRoot,
          "a disk root not mounted now",
          [&](MirrorJob& j, Mirror&) { j.mountRoots = {main}; },
@@ -615,7 +617,8 @@ TEST_F(MirrorTest, EachVerdictDeletesWhatItAllowsAndSaysWhy) {
          [&](MirrorJob& j, Mirror&) { j.mountRoots = {main + "/Gammal"}; },
          gammalKept,
          {missing("den var en egen enhet vid jobbets förra körning", main + "/Gammal"),
-          "Inget raderades i: " + root + "Gammal"}},
+          "Inget raderades i: " + root + "Gammal"},
+         {Kind::UnmountedRoot}},
         {Kind::OverBound,
          "more than half of the backup",
          [&](MirrorJob&, Mirror&) {
@@ -648,6 +651,10 @@ TEST_F(MirrorTest, EachVerdictDeletesWhatItAllowsAndSaysWhy) {
         platform::clearFaults();
         ASSERT_EQ(mirror.verdicts.size(), 1u);
         EXPECT_EQ(mirror.verdicts[0].kind, row.kind);
+        QList<Kind> below;
+        for (const MirrorVerdict& b : mirror.verdicts[0].below)
+            below << b.kind;
+        EXPECT_EQ(below, row.below);
         EXPECT_EQ(treeFiles(target), row.left.value_or(before));
         for (const QString& line : row.said)
             EXPECT_TRUE(line.startsWith(' ') ? v.window.contains(line) : v.run.contains(line))
