@@ -230,14 +230,16 @@ void frmutförbackup::rememberJobRun() {
 void frmutförbackup::rememberHeldMirrors(const JobFiles& files, const QStringList& before) {
     // Remembered as soon as the mirror has judged, whatever becomes of the rest of the run: a
     // held mirror must not be let through by the next unattended run.
-    const Mirror& mi = mirror();
-    QStringList held;
+    QStringList released, held;
+    for (const MirrorVerdict& v : mirror().verdicts)
+        if (v.releasesHold)
+            released << v.at;
     for (const QString& root : before)
-        if (!mi.boundReleased.contains(root) && !held.contains(root))
+        if (!released.contains(root) && !held.contains(root))
             held << root;
-    for (const QString& root : mi.boundHeld)
-        if (!held.contains(root))
-            held << root;
+    for (const MirrorVerdict& v : mirror().verdicts)
+        if (v.byBound() && !held.contains(v.at))
+            held << v.at;
     if (held == before || plan().simulate)
         return;
     RunMemory memory = RunMemory::read(files);

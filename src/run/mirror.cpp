@@ -68,8 +68,6 @@ MirrorVerdict Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QStr
             verdict = judge(Question(job, &tree, main, false, &pass));
             if (verdict.byBound() && view_->confirmLargeDeletion(boundQuestion(verdict, job.job.name)))
                 verdict = judge(Question(job, &tree, main, false, &pass, true));
-            if (verdict.releasesHold)
-                boundReleased << verdict.at;
             if (verdict.mirrored()) {
                 if (pass.planned())
                     cancelled = pass.act();
@@ -79,8 +77,6 @@ MirrorVerdict Mirror::sync(const MirrorJob& job, const OwnTree& tree, const QStr
                 if (verdict.byBound())
                     pass.sayOnly();
                 say(verdict);
-                if (verdict.byBound())
-                    boundHeld << verdict.at;
             }
         }
     }

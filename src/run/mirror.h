@@ -157,15 +157,12 @@ class Mirror {
     // is named and counted once, also when the target folders named it first.
     QSet<QString> namedMounts;
     // Of the current job: the verdict on each main folder (its plan's, where the plan was held),
-    // which the run acts on too (a backup that is not the job's is not copied into either).
+    // which the run acts on too: a backup that is not the job's is not copied into either, and the
+    // bound's holds are remembered, or let go, with the job.
     std::vector<MirrorVerdict> verdicts;
     // Of the current job: the remembered disk roots not mounted now whose backup holds nothing the
     // mirror could delete (no longer worth remembering).
     QStringList releasedMountRoots;
-    // Of the current job: the target roots whose mirror the bound held at this run, and those of
-    // `MirrorJob::heldRoots` it no longer holds (a person agreed, or nothing is to be deleted).
-    QStringList boundHeld;
-    QStringList boundReleased;
 
     void resetRun();
     // The folders of the current job that the copy pass will report as missing; set by the

@@ -71,8 +71,6 @@ void Mirror::nameOtherMount(const QString& path) {
 void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bool toTrash) {
     releasedMountRoots.clear();
     verdicts.clear();
-    boundHeld.clear();
-    boundReleased.clear();
     // A verdict on the job as a whole is each main folder's.
     auto forEveryMain = [&](const MirrorVerdict& whole) {
         for (const QString& main : job.job.mainFolders)
@@ -126,9 +124,10 @@ void Mirror::sync_förbered(const MirrorJob& job, bool mirror, bool simulate, bo
                 if (v.mirrored()) {
                     labelFolders_ = labelFiles_ = 0;
                     view_->setDeletedCounts(0, 0, QString());
-                    if (MirrorVerdict onPlan =
-                            sync(job, tree, main, job.job.targetRoot(main), simulate, toTrash);
-                        !onPlan.mirrored())
+                    MirrorVerdict onPlan = sync(job, tree, main, job.job.targetRoot(main), simulate, toTrash);
+                    if (onPlan.mirrored())
+                        v.releasesHold = onPlan.releasesHold;
+                    else
                         v = std::move(onPlan);
                 } else {
                     say(v);
