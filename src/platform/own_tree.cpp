@@ -348,8 +348,8 @@ bool OwnTree::removeIn(const Folder& parent, const QByteArray& raw, const QStrin
     return removeAt(parent.fd(), raw, withoutTrailingSeparator(path), removal);
 }
 
-OwnTree::Step OwnTree::checkWhole(const QString& path,
-                                  const std::function<void(const QString&)>& otherMount) const {
+OwnTree::Step OwnTree::checkWhole(const QString& path, const std::function<void(const QString&)>& otherMount,
+                                  Folder* in) const {
     const QString p = withoutTrailingSeparator(path);
     Folder parent;
     QString stoppedAt;
@@ -362,15 +362,18 @@ OwnTree::Step OwnTree::checkWhole(const QString& path,
     const QByteArray name = QFile::encodeName(lastPiece(p));
     if (::fstatat(parent.fd(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
         return errno == ENOENT ? Step::Missing : Step::Failed;
-    if (!S_ISDIR(st.st_mode))
-        return Step::Ok;
-    Folder folder;
-    const Step opened = openIn(parent, name, p, folder);
-    if (opened == Step::OtherMount && otherMount)
-        otherMount(p);
-    if (opened != Step::Ok)
-        return opened;
-    return checkIn(folder, otherMount);
+    Step whole = Step::Ok;
+    if (S_ISDIR(st.st_mode)) {
+        Folder folder;
+        whole = openIn(parent, name, p, folder);
+        if (whole == Step::OtherMount && otherMount)
+            otherMount(p);
+        if (whole == Step::Ok)
+            whole = checkIn(folder, otherMount);
+    }
+    if (whole == Step::Ok && in)
+        *in = std::move(parent);
+    return whole;
 }
 
 std::shared_ptr<const OwnTree::Folder> TreeCursor::open(const QString& path, bool make, OwnTree::Step& step,

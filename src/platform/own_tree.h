@@ -93,8 +93,11 @@ class OwnTree : public FolderChain::Opener {
     bool removeIn(const Folder& parent, const QByteArray& raw, const QString& path,
                   const Removal& removal) const;
     // Whether `path` below the root, and all inside it, lies on the root's mount and is reached
-    // without a link: what may be moved to the trash as a whole. Names a mount found inside.
-    Step checkWhole(const QString& path, const std::function<void(const QString&)>& otherMount = {}) const;
+    // without a link: what may be moved to the trash as a whole. Names a mount found inside. Where
+    // it does, `in` receives the folder it lies in: what moves through its handle is what was
+    // checked (moveToTrashAt).
+    Step checkWhole(const QString& path, const std::function<void(const QString&)>& otherMount = {},
+                    Folder* in = nullptr) const;
 
     // Where a walk is: the folder it is in, opened again (from the nearest one held above it, and
     // only while it is still the folder entered) when asked and only then. Null where it cannot

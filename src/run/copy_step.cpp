@@ -4,6 +4,7 @@
 #include "platform/paths.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <climits>
 #include <memory>
 
@@ -67,7 +68,13 @@ void attempt(const QString& source, const QString& target, const platform::FileI
         }
         if (policy.trashReplaced) {
             try {
-                platform::moveToTrash(target, &decidedOn);
+                // Below a backup folder, the entry of the folder that was checked.
+                if (policy.targetFolder >= 0)
+                    platform::moveToTrashAt(policy.targetFolder,
+                                            QFile::encodeName(platform::lastPiece(target)), target,
+                                            &decidedOn);
+                else
+                    platform::moveToTrash(target, &decidedOn);
             } catch (const RunError& e) {
                 if (e.number == platform::kTargetChanged)
                     throw;

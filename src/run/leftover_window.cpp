@@ -236,13 +236,17 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
                 kept = m;
         };
         if (trash) {
-            switch (tree.checkWhole(path, otherMount)) {
-            case platform::OwnTree::Step::Ok:
-                platform::moveToTrash(path);
+            // Moved through the handle of the folder checked.
+            using Step = platform::OwnTree::Step;
+            const QString p = platform::withoutTrailingSeparator(path);
+            platform::OwnTree::Folder in;
+            switch (tree.checkWhole(p, otherMount, &in)) {
+            case Step::Ok:
+                platform::moveToTrashAt(in.fd(), QFile::encodeName(platform::lastPiece(p)), p);
                 return true;
-            case platform::OwnTree::Step::Missing:
+            case Step::Missing:
                 return true;
-            case platform::OwnTree::Step::OtherMount:
+            case Step::OtherMount:
                 return false;
             default:
                 platform::throwError(76); // a link on its way since the list was checked

@@ -9,6 +9,7 @@
 #include "platform/paths.h"
 #include "platform/vb.h"
 
+#include <QFile>
 #include <algorithm>
 
 using platform::OwnTree;
@@ -28,14 +29,18 @@ void Mirror::resetRun() {
 
 bool Mirror::toTrash(const OwnTree& tree, const QString& path) {
     // Only what lies whole on the backup folder's own mount goes: a drive or bind mount inside it
-    // would go along with it.
-    switch (tree.checkWhole(path, [this](const QString& mount) { nameOtherMount(mount); })) {
+    // would go along with it. It goes through the handle of the folder checked, never what a link
+    // put on its way since leads to.
+    const QString p = platform::withoutTrailingSeparator(path);
+    OwnTree::Folder in;
+    switch (tree.checkWhole(
+        p, [this](const QString& mount) { nameOtherMount(mount); }, &in)) {
     case Step::Ok:
         // A link goes as a link, whether it leads anywhere or not: the trash takes no link to nothing.
-        if (platform::fileInfo(platform::withoutTrailingSeparator(path)).isLink)
-            platform::removeFile(platform::withoutTrailingSeparator(path));
+        if (platform::fileInfoIn(in.fd(), p).isLink)
+            platform::removeFile(p, in.fd());
         else
-            platform::moveToTrash(path);
+            platform::moveToTrashAt(in.fd(), QFile::encodeName(platform::lastPiece(p)), p);
         return true;
     case Step::Failed:
         platform::throwErrno(EIO);

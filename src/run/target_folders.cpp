@@ -123,10 +123,17 @@ bool BackupEngine::putAsideFileInTheWay(const QString& target, const QString& ba
     const bool versioned = versioner_totalt > versionsBefore;
     try {
         const bool trash = !versioned || program().settings().chkpapperskorg_ersatta;
+        // Through the handle of the folder it lies in, opened from the backup folder: never what a
+        // link put on its way leads to.
+        platform::RootedCursor cursor(platform::TreeCursor::Links::Refuse);
+        RunError refused;
+        const auto in = cursor.open(root, platform::parentPath(blocker), false, refused);
+        if (!in)
+            throw refused;
         if (trash)
-            platform::moveToTrash(blocker);
+            platform::moveToTrashAt(in->fd(), QFile::encodeName(platform::lastPiece(blocker)), blocker);
         else
-            platform::removeFile(blocker);
+            platform::removeFile(blocker, in->fd());
         const QString where = versioned && trash
                                   ? QStringLiteral("sparad av versionshantering och flyttad till "
                                                    "papperskorgen")

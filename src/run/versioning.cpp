@@ -130,41 +130,6 @@ QString versionTail(const NameParts& p) {
     return p.ext.isEmpty() ? QStringLiteral("]") : "]." + p.ext;
 }
 
-// Deletes old version copies of the version folder `folder`. In the backup folder (its text
-// however written, or reached through a link) they go through the backup folder's own handles:
-// never through a link there, never into another mount. Elsewhere as any file. Where the folder
-// lies is found once, for all the copies deleted there.
-class VersionRemover {
-  public:
-    VersionRemover(const QString& backupFolder, const QString& folder) : folder_(folder) {
-        const QString backup = platform::withoutTrailingSeparator(backupFolder.trimmed());
-        if (backup.startsWith('/') && backup != QLatin1String("/")) {
-            const QString at = platform::resolvedPath(folder);
-            const QString root = platform::resolvedPath(backup);
-            if (at != root && platform::isSameOrBelow(at, root)) {
-                at_ = at;
-                tree_.emplace(root);
-            }
-        }
-    }
-
-    void remove(const QString& name) const {
-        if (!tree_) {
-            platform::removeFile(platform::joinPath(folder_, name));
-            return;
-        }
-        platform::OwnTree::Removal r;
-        QString mount;
-        r.otherMount = [&](const QString& m) { mount = m; };
-        if (!tree_->remove(platform::joinPath(at_, name), r))
-            throw platform::RunError{platform::kOtherMount, platform::otherMountText(mount)};
-    }
-
-  private:
-    QString folder_;
-    QString at_; // the folder as found in the backup folder
-    std::optional<platform::OwnTree> tree_;
-};
 } // namespace
 
 QString versionCopyName(const QString& fileName, const QString& stamp, int number) {
@@ -403,13 +368,15 @@ bool BackupEngine::keepVersion(const QString& targetPath, const QString& source)
             copyName = versionCopyName(fileName, stamp, number);
         };
         nextFree();
+        // The version folder's handle, opened from the folder it lies in of the job's: versions are
+        // written and old ones deleted through it, never through a link, never into another mount.
+        std::shared_ptr<const platform::OwnTree::Folder> into;
         if (!simulated) {
-            // Written through the version folder's handle, from the folder it lies in of the job's.
             const QString backup = withoutEmptyPieces(m.txtbackupmapp);
             const QString root =
                 platform::isSameOrBelow(folder, backup) ? backup : withoutEmptyPieces(m.txtversionmapp);
             platform::RunError refused;
-            const auto into = versionFolders_.open(root, folder, true, refused);
+            into = versionFolders_.open(root, folder, true, refused);
             if (!into)
                 throw refused;
             static const platform::FileInfo nothing{};
@@ -460,9 +427,13 @@ bool BackupEngine::keepVersion(const QString& targetPath, const QString& source)
             countError();
         }
         if (!simulated && keep < versions.size() && versionFolderIsOwn()) {
-            const VersionRemover remover(m.txtbackupmapp, folder);
             for (qsizetype i = 0; i + keep < versions.size(); ++i) {
-                remover.remove(versions[i]);
+                try {
+                    platform::removeFile(folder + versions[i], into->fd());
+                } catch (const RunError& e) {
+                    if (e.number != 53) // gone already
+                        throw;
+                }
                 versionNames_.erase(versions[i]);
             }
         }

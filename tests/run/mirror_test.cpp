@@ -291,6 +291,33 @@ TEST_F(MirrorTest, AFolderSwappedForALinkMeanwhileIsNeverFollowed) {
     EXPECT_FALSE(QFileInfo::exists(root + "Gammal/a.txt"));
 }
 
+// With the trash option, the folder checked is the folder moved: the folder it lies in swapped
+// for a link to the user's files after the check moves nothing of theirs.
+TEST_F(MirrorTest, TheTrashTakesTheFolderCheckedNotWhereALinkLeadsSince) {
+    qputenv("XDG_DATA_HOME", work("xdg").toUtf8());
+    const QString outside = work("hem");
+    writeFile(outside + "/Gammalt/egen.txt", "the user's");
+    writeFile(root + "Brev/Gammalt/x.txt", "x");
+    QDir(root + "Gammal").removeRecursively(); // the one folder deleted
+    struct DeletingView : TestView {
+        bool deleting = false;
+        void setStatus(const QString& s) override { deleting = deleting || s == "Raderar mapp..."; }
+    } deleting;
+    platform::setOwnTreeHook([&](const QString& path) {
+        if (deleting.deleting && path == root + "Brev/Gammalt" && !QFileInfo(root + "Brev").isSymLink()) {
+            QFile::rename(root + "Brev", root + "Brev.flyttad");
+            QFile::link(outside, root + "Brev");
+        }
+    });
+    Mirror mirror(deleting);
+    mirror.sync_förbered(job, true, false, true);
+    platform::setOwnTreeHook({});
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(treeFiles(outside), QStringList({"Gammalt/egen.txt"}));
+    EXPECT_EQ(testutil::readBytes(work("xdg/Trash/files/Gammalt/x.txt")), "x");
+    EXPECT_FALSE(QFileInfo::exists(root + "Brev.flyttad/Gammalt"));
+}
+
 // The version folder inside the backup folder, written another way than plainly or reached
 // through a link, is still the version folder: its copies stay.
 TEST_F(MirrorTest, TheVersionFolderIsKnownHoweverItIsWritten) {

@@ -3,6 +3,7 @@
 #include "mainwindow/settings_window.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/own_tree.h"
 #include "run/backup_record.h"
 #include "run/backup_window.h"
 #include "run/leftover_window.h"
@@ -227,6 +228,28 @@ TEST_F(LeftoverWindowTest, DeletingALinkNeverTouchesWhatItPointsTo) {
     w->cmdraderaalla_Click();
     EXPECT_FALSE(QFileInfo(work("b/link")).isSymLink());
     EXPECT_EQ(testutil::readBytes(work("outside/keep.txt")), "keep");
+}
+
+// To the trash, the folder checked is the folder moved: its folder swapped for a link to the
+// user's own files after the check moves nothing of theirs.
+TEST_F(LeftoverWindowTest, TheTrashTakesTheFolderCheckedNotWhereALinkLeadsSince) {
+    qputenv("XDG_DATA_HOME", work("xdg").toUtf8());
+    writeFile(work("b/x/gammal/kopia.txt"), "kopia");
+    writeFile(work("outside/gammal/egen.txt"), "egen");
+    platform::setOwnTreeHook([&](const QString& path) {
+        if (path == work("b/x/gammal") && !QFileInfo(work("b/x")).isSymLink()) {
+            QFile::rename(work("b/x"), work("b/flyttad"));
+            QFile::link(work("outside"), work("b/x"));
+        }
+    });
+    w->chkpapperskorgen->setChecked(true);
+    w->List1->addItem(work("b/x/gammal/"));
+    w->cmdraderaalla_Click();
+    platform::setOwnTreeHook({});
+    qunsetenv("XDG_DATA_HOME");
+    EXPECT_EQ(testutil::treeFiles(work("outside")), QStringList({"gammal/egen.txt"}));
+    EXPECT_EQ(testutil::readBytes(work("xdg/Trash/files/gammal/kopia.txt")), "kopia");
+    EXPECT_FALSE(QFileInfo::exists(work("b/flyttad/gammal")));
 }
 
 // A list names what it likes (a saved list is a file anyone could have written): only entries
