@@ -1,5 +1,6 @@
 #include "core/job_files.h"
 #include "engine_support.h"
+#include "platform/copy.h"
 #include "platform/errors.h"
 #include "run/versioning.h"
 #include "support/mounted.h"
@@ -100,6 +101,33 @@ TEST_F(VersioningTest, TheOldCopyIsKeptAndOnlyTheSetNumberOfVersionsStays) {
     EXPECT_EQ(engine->versioner_totalt, 1);
     EXPECT_EQ(engine->versioner_jobb, 1);
     EXPECT_TRUE(engine->versionshantering_använd);
+}
+
+// Old versions are deleted in the folder the version was written to: that folder swapped for a
+// link to the user's own files meanwhile, none of theirs goes.
+TEST_F(VersioningTest, OldVersionsArePrunedInTheFolderWrittenNotWhereALinkLeadsSince) {
+    const QString user = work("egna");
+    const QString oldest = versionCopyName("rapport.doc", versionStamp(at(-86400 * 3).toSecsSinceEpoch()));
+    for (int i = 0; i < 3; ++i) {
+        const QString name =
+            versionCopyName("rapport.doc", versionStamp(at(-86400 * (i + 1)).toSecsSinceEpoch()));
+        writeFile(verFolder + name, "äldre", at());
+        writeFile(user + "/" + name, "användarens", at());
+    }
+    changed("rapport.doc", "version 5", "version 4", at());
+    const QString folder = platform::withoutTrailingSeparator(verFolder);
+    platform::setCopyHook([&](const QString&, const QString& target) {
+        if (target.startsWith(verFolder) && !QFileInfo(folder).isSymLink()) {
+            QFile::rename(folder, folder + ".flyttad");
+            QFile::link(user, folder);
+        }
+    });
+    engine->file_copy(0);
+    platform::setCopyHook({});
+
+    EXPECT_EQ(testutil::treeFiles(user).size(), 3);
+    EXPECT_EQ(testutil::treeFiles(folder + ".flyttad").size(), 3);
+    EXPECT_FALSE(QFileInfo::exists(folder + ".flyttad/" + oldest));
 }
 
 TEST_F(VersioningTest, FilesWithoutExtensionArePrunedToo) {
