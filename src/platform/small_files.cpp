@@ -101,6 +101,13 @@ void removeOwnTemporariesIn(int folder, const QString& stem, const QString& kind
     }
 }
 
+void writeEmptyFileIn(int folder, const QByteArray& name) {
+    const Fd fd(
+        ::openat(folder, name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644));
+    if (fd.fd < 0)
+        throwErrno(errno);
+}
+
 void writeSmallFileIn(int folder, const QByteArray& name, const QByteArray& data) {
     removeOwnTemporariesIn(folder, QFile::decodeName(name));
     // A temporary of the program's own kind: one a kill leaves is removed by the next mirror

@@ -20,6 +20,9 @@ std::optional<QByteArray> readSmallFileIn(int folder, const QByteArray& name, qi
 // beside it, synced and then renamed over the old one. Throws RunError; a failure leaves the old.
 // Temporaries a kill left of it are removed first.
 void writeSmallFileIn(int folder, const QByteArray& name, const QByteArray& data);
+// Makes the plain file `name` in the opened folder `folder`, or empties it; a link of that name is
+// refused, never written through. Throws RunError.
+void writeEmptyFileIn(int folder, const QByteArray& name);
 // The same for the file at `path`, its folder opened by its path: a file of the program's own
 // kept among the user's (a record in a backup or synchronised folder), whose temporary the
 // mirror, the copy and the synchronisation know for the program's. Throws RunError.

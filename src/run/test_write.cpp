@@ -6,6 +6,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/small_files.h"
 #include "run/copy_engine.h"
 #include "run/run_plan.h"
 
@@ -28,17 +29,22 @@ bool writeTestFile(const QString& folder, int* error) {
         why = fault;
         return false;
     }
-    // A link of that name is removed, never written through.
-    if (platform::fileInfo(path).isLink) {
+    // Written and removed through the folder's handle: a link of that name is removed, never
+    // written through.
+    const platform::Fd in = platform::openFolderAt(folder);
+    if (in.fd >= 0 && platform::fileInfoIn(in.fd, path).isLink) {
         try {
-            platform::removeFile(path);
+            platform::removeFile(path, in.fd);
         } catch (const platform::RunError&) {
             why = EACCES;
             return false;
         }
     }
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    try {
+        if (in.fd < 0)
+            platform::throwErrno(errno);
+        platform::writeEmptyFileIn(in.fd, QFile::encodeName(testFileName()));
+    } catch (const platform::RunError&) {
         // Why, from a file of the program's own: a folder that is not there, or one that takes
         // no file (write-protected, a disk mounted read-only).
         why = platform::folderWriteError(folder);
@@ -47,9 +53,8 @@ bool writeTestFile(const QString& folder, int* error) {
         return false;
     }
     why = 0;
-    f.close();
     try {
-        platform::removeFile(path);
+        platform::removeFile(path, in.fd);
     } catch (const platform::RunError&) {
         // Not reported: the folder could be written.
     }
