@@ -152,17 +152,13 @@ QByteArray pathOf(int fd) {
     return n > 0 ? QByteArray(buf, int(n)) : QByteArray();
 }
 
-// The folder `name` in `parent`, made when missing: the user's own, never a link.
+// The folder `name` in `parent`, made for the user alone when missing; never a link.
 Fd ownFolder(int parent, const QByteArray& name) {
     if (parent < 0)
         return Fd();
     if (::mkdirat(parent, name.constData(), 0700) != 0 && errno != EEXIST)
         return Fd();
-    Fd fd(::openat(parent, name.constData(), kFolderFlags));
-    struct stat st {};
-    if (fd.fd >= 0 && (::fstat(fd.fd, &st) != 0 || st.st_uid != ::getuid()))
-        return Fd();
-    return fd;
+    return Fd(::openat(parent, name.constData(), kFolderFlags));
 }
 
 // A trash and an item in it.
@@ -321,7 +317,9 @@ QString moveToTrashAt(int folder, const QByteArray& raw, const QString& path, co
         if (!chooseTrash(folder, at, t, top))
             throw RunError{75, QStringLiteral("Papperskorgen kunde inte användas")};
         // The record names the item from the top of its disk, or whole in the home trash.
-        const QByteArray where = pathOf(folder);
+        QByteArray where = pathOf(folder);
+        if (where.isEmpty())
+            where = enc(parentPath(p));
         QByteArray recorded = (where == "/" ? QByteArray() : where) + '/' + raw;
         if (!top.isEmpty() && top != "/" && recorded.startsWith(top + '/'))
             recorded = recorded.mid(top.size() + 1);
