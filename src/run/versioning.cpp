@@ -252,6 +252,16 @@ QString BackupEngine::versionFolderFor(const QString& source, bool simulated) {
     return spelled_;
 }
 
+namespace {
+// The folder of the job's that the version folder `folder` is opened from: the backup folder
+// where it lies in it, else the version folder set.
+QString versionRoot(const QString& folder) {
+    const CurrentJobRecord& m = program().job();
+    const QString backup = withoutEmptyPieces(m.txtbackupmapp);
+    return platform::isSameOrBelow(folder, backup) ? backup : withoutEmptyPieces(m.txtversionmapp);
+}
+} // namespace
+
 void BackupEngine::loadVersionNames(const QString& folder, bool simulated) {
     if (versionCacheValid_ && versionFolderCached_ == folder)
         return;
@@ -266,11 +276,16 @@ void BackupEngine::loadVersionNames(const QString& folder, bool simulated) {
     } catch (const RunError&) {
         // A version folder that does not exist yet holds no versions.
     }
-    // A version copy killed half-way left its temporary file: the folder is the program's.
+    // A version copy killed half-way left its temporary file: the folder is the program's, and is
+    // reached as the versions are written, never through a link.
     if (!simulated && !leftovers.isEmpty()) {
-        platform::removeLeftoverTemporaries(folder, leftovers);
-        for (const QString& name : leftovers)
-            versionNames_.erase(name);
+        platform::RunError refused;
+        if (const auto in = versionFolders_.open(versionRoot(folder), folder, false, refused)) {
+            platform::removeLeftoverTemporaries(folder, leftovers, {}, platform::isCopyTemporaryName,
+                                                in->fd());
+            for (const QString& name : leftovers)
+                versionNames_.erase(name);
+        }
     }
     versionFolderCached_ = folder;
     versionCacheValid_ = true;
@@ -372,11 +387,8 @@ bool BackupEngine::keepVersion(const QString& targetPath, const QString& source)
         // written and old ones deleted through it, never through a link, never into another mount.
         std::shared_ptr<const platform::OwnTree::Folder> into;
         if (!simulated) {
-            const QString backup = withoutEmptyPieces(m.txtbackupmapp);
-            const QString root =
-                platform::isSameOrBelow(folder, backup) ? backup : withoutEmptyPieces(m.txtversionmapp);
             platform::RunError refused;
-            into = versionFolders_.open(root, folder, true, refused);
+            into = versionFolders_.open(versionRoot(folder), folder, true, refused);
             if (!into)
                 throw refused;
             static const platform::FileInfo nothing{};

@@ -130,6 +130,22 @@ TEST_F(VersioningTest, OldVersionsArePrunedInTheFolderWrittenNotWhereALinkLeadsS
     EXPECT_FALSE(QFileInfo::exists(folder + ".flyttad/" + oldest));
 }
 
+// What a killed version copy left is removed in the version folder itself: where a link stands in
+// its place, nothing of what it leads to goes, and the link gives way to a folder of the job's.
+TEST_F(VersioningTest, LeftoversAreRemovedOnlyInTheVersionFolderNeverThroughALink) {
+    const QString user = work("egna");
+    const QString leftover = platform::temporaryName("rapport.doc");
+    writeFile(user + "/" + leftover, "användarens");
+    const QString folder = platform::withoutTrailingSeparator(verFolder);
+    testutil::makeDir(platform::parentPath(folder));
+    ASSERT_TRUE(QFile::link(user, folder));
+    changed("rapport.doc", "version 5", "version 4", at());
+    engine->file_copy(0);
+    EXPECT_EQ(readBytes(user + "/" + leftover), "användarens");
+    EXPECT_FALSE(QFileInfo(folder).isSymLink());
+    EXPECT_EQ(readBytes(verFolder + "rapport[2024-05-01 14;03;27].doc"), "version 4");
+}
+
 TEST_F(VersioningTest, FilesWithoutExtensionArePrunedToo) {
     m->txtversionmax = "1";
     changed("Makefile", "ny", "gammal", at());
