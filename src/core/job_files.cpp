@@ -233,25 +233,43 @@ JobFiles::Versioning JobFiles::versioning(const QStringList& l) {
                       optionalLine(l, 4)};
 }
 
-JobFiles::Job JobFiles::job(const QString& group, const QString& name, const QStringList& folders,
-                            const QStringList& mainFolders, const QString& backupFolder, const Options& o,
-                            const Versioning& v) {
+JobFiles::Choices JobFiles::choices(const Options& o, const Versioning& v) {
     // Read as the run reads the lines: "JA" exactly is yes, "1" exactly the absolute path type,
     // and versions are kept unless the line is exactly "NEJ". "JA " is no "JA" to the mirror.
     auto yes = [](const QString& t) { return t == QLatin1String("JA"); };
+    Choices c;
+    c.rescan = yes(o.rescan);
+    c.preventMirror = yes(o.preventMirror);
+    c.absolute = o.pathType == QLatin1String("1");
+    c.createMainFolder = yes(o.createMainFolder);
+    c.ignoreMissingDrive = yes(o.ignoreMissingDrive);
+    c.versioning = v.on != QLatin1String("NEJ");
+    return c;
+}
+
+bool JobFiles::pathTypeReadable(const QString& pathType) {
+    bool number = false;
+    pathType.trimmed().toInt(&number);
+    return number;
+}
+
+JobFiles::Job JobFiles::job(const QString& group, const QString& name, const QStringList& folders,
+                            const QStringList& mainFolders, const QString& backupFolder, const Options& o,
+                            const Versioning& v) {
+    return job(group, name, folders, mainFolders, backupFolder, choices(o, v), v.folder);
+}
+
+JobFiles::Job JobFiles::job(const QString& group, const QString& name, const QStringList& folders,
+                            const QStringList& mainFolders, const QString& backupFolder, const Choices& c,
+                            const QString& versionFolder) {
     Job j;
+    static_cast<Choices&>(j) = c;
     j.group = platform::withoutTrailingSeparator(group);
     j.name = name;
     j.folders = folders;
     j.mainFolders = mainFolders;
     j.backupFolder = backupFolder;
-    j.rescan = yes(o.rescan);
-    j.preventMirror = yes(o.preventMirror);
-    j.absolute = o.pathType == QLatin1String("1");
-    j.createMainFolder = yes(o.createMainFolder);
-    j.ignoreMissingDrive = yes(o.ignoreMissingDrive);
-    j.versioning = v.on != QLatin1String("NEJ");
-    j.versionFolder = v.folder;
+    j.versionFolder = versionFolder;
     return j;
 }
 

@@ -100,20 +100,28 @@ class JobFiles {
     std::optional<Programs> readPrograms() const;     // .008, nullopt when missing; both lines required
     std::optional<Versioning> readVersioning() const; // .009, nullopt when missing; all five required
 
-    // The job as the rules about its folders see it (core/job_rules.h): the fields those rules
-    // read, typed. The texts "JA"/"NEJ" and "0"/"1" are read here, exactly as the run reads them.
-    struct Job {
-        QString group; // the group folder, without a trailing '/'
-        QString name;
-        QStringList folders;     // .000
-        QStringList mainFolders; // .001
-        QString backupFolder;    // .002 line 1
+    // The options of .004 and .009, typed: the texts "JA"/"NEJ" and "0"/"1" are read here, exactly
+    // as the run reads them, and nowhere else.
+    struct Choices {
         bool rescan = false;
         bool preventMirror = false;
         bool absolute = false;         // path type "1"
         bool createMainFolder = false; // the main folder's own name on top of an absolute job's copies
         bool ignoreMissingDrive = false;
         bool versioning = false;
+    };
+    static Choices choices(const Options& options, const Versioning& versioning);
+    // The path type is a whole number, as the job summary reads it.
+    static bool pathTypeReadable(const QString& pathType);
+
+    // The job as the rules about its folders see it (core/job_rules.h): the fields those rules
+    // read, typed.
+    struct Job : Choices {
+        QString group; // the group folder, without a trailing '/'
+        QString name;
+        QStringList folders;     // .000
+        QStringList mainFolders; // .001
+        QString backupFolder;    // .002 line 1
         QString versionFolder;
         QString id; // .012: the job's identity, empty for a job saved before it had one
 
@@ -129,6 +137,9 @@ class JobFiles {
     static Job job(const QString& group, const QString& name, const QStringList& folders,
                    const QStringList& mainFolders, const QString& backupFolder, const Options& options,
                    const Versioning& versioning);
+    static Job job(const QString& group, const QString& name, const QStringList& folders,
+                   const QStringList& mainFolders, const QString& backupFolder, const Choices& choices,
+                   const QString& versionFolder);
     // .004 and .009 as their lines read (short files read as readOptions and readVersioning do).
     static Options options(const QStringList& lines);
     static Versioning versioning(const QStringList& lines);

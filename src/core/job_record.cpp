@@ -86,6 +86,7 @@ void CurrentJobRecord::loadFiles(const JobFiles& job, const QDate& today, int& f
     txtsökvägtyp = o.pathType;
     txtabsolutsökväg_huvudmapp = o.createMainFolder;
     txtignorerasaknadenhet = o.ignoreMissingDrive;
+    readChoices();
 
     file = 5;
     listexmappar = job.readExcluded();
@@ -107,6 +108,7 @@ void CurrentJobRecord::loadFiles(const JobFiles& job, const QDate& today, int& f
         txtversion_mb = v->maxMb;
         txtversionmax = v->maxVersions;
         txtversionmapp = v->folder;
+        readChoices();
     }
 
     lblhuvudmappar = QString::number(combomappar.size()) + QStringLiteral(" st");
@@ -118,12 +120,15 @@ void CurrentJobRecord::loadFiles(const JobFiles& job, const QDate& today, int& f
     txtsammanställning = summaryText(today);
 }
 
+void CurrentJobRecord::readChoices() {
+    choices = JobFiles::choices(
+        {lblmappuppdatering, txtsynkroniseraej, txtsökvägtyp, txtabsolutsökväg_huvudmapp,
+         txtignorerasaknadenhet},
+        {txtversionshantering, txtversionpattern, txtversion_mb, txtversionmax, txtversionmapp});
+}
+
 JobFiles::Job CurrentJobRecord::job(const QString& group) const {
-    const JobFiles::Options o{lblmappuppdatering, txtsynkroniseraej, txtsökvägtyp, txtabsolutsökväg_huvudmapp,
-                              txtignorerasaknadenhet};
-    const JobFiles::Versioning v{txtversionshantering, txtversionpattern, txtversion_mb, txtversionmax,
-                                 txtversionmapp};
-    return JobFiles::job(group, txtjobbnamn, listmappar, combomappar, txtbackupmapp, o, v);
+    return JobFiles::job(group, txtjobbnamn, listmappar, combomappar, txtbackupmapp, choices, txtversionmapp);
 }
 
 QString CurrentJobRecord::scheduleText() const {
@@ -144,25 +149,24 @@ QString CurrentJobRecord::summaryText(const QDate& today) const {
             platform::countText(d.daysTo(today), QStringLiteral("dag sedan"), QStringLiteral("dagar sedan"));
     }
     const QString pathWord =
-        txtsökvägtyp == QLatin1String("1") ? QStringLiteral("Absolut") : QStringLiteral("Relativ (utökad)");
-    const QString b = platform::withTrailingSeparator(txtbackupmapp);
-
-    bool numeric = false;
-    const int pathType = txtsökvägtyp.trimmed().toInt(&numeric);
-    if (!numeric)
+        choices.absolute ? QStringLiteral("Absolut") : QStringLiteral("Relativ (utökad)");
+    if (!JobFiles::pathTypeReadable(txtsökvägtyp))
         platform::throwError(13);
+    // Where the run puts the copies, by its own rule.
+    const JobFiles::Job rule = job(QString());
     QString source;
     const QString first = combomappar.value(0);
-    if (pathType == 1 && txtabsolutsökväg_huvudmapp == QLatin1String("JA")) {
-        source = QStringLiteral("Backup från:") + first + QStringLiteral("\nBackup till:    ") + b +
-                 platform::lastPiece(first);
-    } else if (pathType == 1) {
-        source = QStringLiteral("Backup från: ") + first + QStringLiteral("\nBackup till:    ") + b;
+    if (rule.absolute && rule.createMainFolder) {
+        source = QStringLiteral("Backup från:") + first + QStringLiteral("\nBackup till:    ") +
+                 platform::withoutTrailingSeparator(rule.targetRoot(first));
+    } else if (rule.absolute) {
+        source = QStringLiteral("Backup från: ") + first + QStringLiteral("\nBackup till:    ") +
+                 rule.targetRoot(first);
     } else {
         QStringList blocks;
         for (const QString& m : combomappar)
             blocks << QStringLiteral("Backup från: ") + m + QStringLiteral("\nBackup till:    ") +
-                          platform::withoutTrailingSeparator(platform::relativeTarget(txtbackupmapp, m));
+                          platform::withoutTrailingSeparator(rule.targetRoot(m));
         source = blocks.join(QLatin1Char('\n'));
     }
 
@@ -204,7 +208,7 @@ QString CurrentJobRecord::summaryText(const QDate& today) const {
     if (!txtprogramstart.isEmpty())
         lines << QStringLiteral("Programstart: ") + txtprogramstart;
     QString version = QStringLiteral("Versionshantering: ") + txtversionshantering;
-    if (txtversionshantering == QLatin1String("JA")) {
+    if (choices.versioning) {
         version += QStringLiteral(" (") + txtversionmapp + QStringLiteral(")");
         if (!txtversion_mb.isEmpty())
             version += QStringLiteral(" Max filstorlek ") + txtversion_mb + QStringLiteral(" MB.");

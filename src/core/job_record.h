@@ -45,7 +45,12 @@ struct CurrentJobRecord {
     QString lblallamappar = QStringLiteral("0");
     QString lblexmappar = QStringLiteral("0 exkluderade");
     QString txtsammanställning; // derived: the summary shown to the user
-    int emptyFolderLines = 0;   // empty lines of .000 and .001, which name no folder and are left out
+    // .004 and .009 as the run reads them, decided once when the files are read: what every reader
+    // asks, where the texts above are what the windows show.
+    JobFiles::Choices choices;
+    // Decides `choices` from the texts of .004 and .009 as they stand.
+    void readChoices();
+    int emptyFolderLines = 0; // empty lines of .000 and .001, which name no folder and are left out
     // Why the job's files could not be read as written (the file and the error), empty when they
     // could. A run never runs a job that was not read whole.
     QString loadFailure;

@@ -160,17 +160,18 @@ void frmmain::ändra_inställning() {
         e->txtnamn->setEnabled(false);
         e->lblCount2->setText(QString::number(e->lstFoundFiles->count()));
 
-        e->chkuppdateramappar->setChecked(record().lblmappuppdatering == QLatin1String("JA"));
-        e->chksynkroniseraej->setChecked(record().txtsynkroniseraej == QLatin1String("JA"));
-        e->chkabsolutsökväg_huvudmapp->setChecked(record().txtabsolutsökväg_huvudmapp == QLatin1String("JA"));
-        e->chkignorerasaknadenhet->setChecked(record().txtignorerasaknadenhet == QLatin1String("JA"));
-        e->optsökvägtyp[record().txtsökvägtyp == QLatin1String("1") ? 1 : 0]->setChecked(true);
+        const JobFiles::Choices c = record().choices;
+        e->chkuppdateramappar->setChecked(c.rescan);
+        e->chksynkroniseraej->setChecked(c.preventMirror);
+        e->chkabsolutsökväg_huvudmapp->setChecked(c.createMainFolder);
+        e->chkignorerasaknadenhet->setChecked(c.ignoreMissingDrive);
+        e->optsökvägtyp[c.absolute ? 1 : 0]->setChecked(true);
         if (e->combomappar->count() > 0)
             e->combomappar->setCurrentRow(0);
 
         // The box comes before the version folder: ticking it proposes a folder that the stored
         // one then replaces.
-        e->chkversionshantering->setChecked(record().txtversionshantering != QLatin1String("NEJ"));
+        e->chkversionshantering->setChecked(c.versioning);
         e->txtversionpattern.setText(record().txtversionpattern);
         e->txtversion_mb->setText(record().txtversion_mb);
         e->txtversionmax->setText(record().txtversionmax);

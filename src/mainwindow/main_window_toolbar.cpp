@@ -18,7 +18,6 @@
 #include "platform/widgets.h"
 #include "restore/restore_window.h"
 #include "run/backup_window.h"
-#include "run/target_folders.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -220,8 +219,7 @@ void frmmain::connectMenus() {
 }
 
 QString frmmain::targetFolderOfMainFolder(const QString& mainFolder) const {
-    return targetFolderFor(mainFolder, record().txtbackupmapp, record().txtsökvägtyp == QLatin1String("1"),
-                           mainFolder, record().txtabsolutsökväg_huvudmapp == QLatin1String("JA"));
+    return record().job(program().jobbgruppmapp).targetRoot(mainFolder);
 }
 
 void frmmain::cmdkör_Click() {

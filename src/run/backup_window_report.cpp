@@ -323,7 +323,7 @@ void frmutförbackup::visa_simulerad_backup() {
     QString info =
         QStringLiteral("Den simulerade backupen är slutförd. Nedan ser du filer som är nyare eller ändrade "
                        "och därför kan skrivas över till backupmappen.");
-    if (program().job().txtversionshantering == QLatin1String("JA"))
+    if (program().job().choices.versioning)
         info += QStringLiteral(" Observera att versionshantering INTE gäller för de filer du kopierar här!");
     s->Label1->setText(info);
     s->cmdkopieraalla->setText(QStringLiteral("Backup alla"));

@@ -434,7 +434,7 @@ void RunDriver::refreshFolderStructures() {
             view_.setJobText(i, mainWindow().jobName(i));
         selectJob(i);
         mainWindow().setMainFolderIndex(-1);
-        if (job_.lblmappuppdatering == QLatin1String("JA")) {
+        if (job_.choices.rescan) {
             mainWindow().setCaption(QStringLiteral("Uppdaterar mappstruktur i ") +
                                     mainWindow().currentJobName());
             if (const std::optional<UnsavedRefresh> unsaved = mainWindow().uppdatera_huvudmappar()) {
@@ -689,7 +689,7 @@ void RunDriver::missingFolder(const QString& path) {
         if (driveMissingHandled_)
             return;
         const QString drive = platform::volumeRoot(path);
-        if (job_.txtignorerasaknadenhet == QLatin1String("JA")) {
+        if (job_.choices.ignoreMissingDrive) {
             bool known = false;
             for (const QString& e : std::as_const(e_.listsaknadenhet))
                 known = known || entryNamesDrive(e, drive);

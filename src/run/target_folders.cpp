@@ -275,16 +275,16 @@ platform::RealFolders& BackupEngine::backupFolders() {
 void BackupEngine::skapamappar() {
     const CurrentJobRecord& m = program().job();
     const ProgramSettings& s = program().settings();
-    const bool absolute = m.txtsökvägtyp == QLatin1String("1");
     const QString backup = platform::withTrailingSeparator(m.txtbackupmapp);
-    const QString mainFolder = m.combomappar.value(0);
-    const bool withName = m.txtabsolutsökväg_huvudmapp == QLatin1String("JA");
     const bool hideFiltered = s.chkdöljfilterilogg;
     const bool simulated = progress_.simulated();
     progress_.status(QStringLiteral("Samlar in sökvägar och skapar backupmappar som behövs..."));
     progress_.yield();
     const QStringList pieces = folderFilterPieces(m.txtmappfilter);
-    const auto rule = targetRule(backup, absolute, mainFolder, withName);
+    // Where each folder's copy goes: the job's own rule, which needs none of its folder list.
+    JobFiles::Job job = m.job(program().jobbgruppmapp);
+    job.folders.clear();
+    const auto rule = std::make_shared<const JobFiles::Job>(std::move(job));
 
     List3.clear();
     rootFoldsCase_.reset(); // each job has its own backup folder

@@ -149,7 +149,7 @@ void BackupEngine::provskriv_tillbackupmapp() {
         const bool network = folder.startsWith(QLatin1String("//")) || platform::isNetworkPath(folder);
         const bool drivePresent = !network && platform::volumePresent(folder);
         const QString drive = network ? folder : platform::volumeRoot(folder);
-        const bool ignore = m.txtignorerasaknadenhet == QLatin1String("JA");
+        const bool ignore = m.choices.ignoreMissingDrive;
         // What the user can do about it: a folder that is there but takes no file, or one that is
         // gone, most likely with the disk or share it was on.
         const QString where = platform::withoutTrailingSeparator(folder) + QStringLiteral(" för jobbet ") +

@@ -333,7 +333,7 @@ bool BackupEngine::versionshantering(const QString& targetPath, int index) {
 
 bool BackupEngine::keepVersion(const QString& targetPath, const QString& source) {
     const CurrentJobRecord& m = program().job();
-    if (m.txtversionshantering == QLatin1String("NEJ"))
+    if (!m.choices.versioning)
         return true;
     versionshantering_använd = true;
     if (!inCopy_)

@@ -41,6 +41,7 @@ inline frmmain* selectJob(const QString& name) {
     program().job().txtversion_mb = d.versioning.maxMb;
     program().job().txtversionmax = d.versioning.maxVersions;
     program().job().txtversionmapp = d.versioning.folder;
+    program().job().readChoices();
     return m;
 }
 

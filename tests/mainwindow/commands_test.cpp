@@ -75,11 +75,15 @@ TEST_F(CommandsTest, ToolbarRunsItsCommandsOnThePress) {
 TEST_F(CommandsTest, TargetFoldersOfMainFoldersForEveryPathType) {
     program().job().txtbackupmapp = "/mnt/usb/Säk";
     program().job().txtsökvägtyp = "0";
+    program().job().readChoices();
     EXPECT_EQ(m()->targetFolderOfMainFolder("/data/Dokument"), "/mnt/usb/Säk/data/Dokument/");
+    program().job().combomappar = {"/data/Foto/2009"};
     program().job().txtsökvägtyp = "1";
     program().job().txtabsolutsökväg_huvudmapp = "NEJ";
+    program().job().readChoices();
     EXPECT_EQ(m()->targetFolderOfMainFolder("/data/Foto/2009"), "/mnt/usb/Säk/");
     program().job().txtabsolutsökväg_huvudmapp = "JA";
+    program().job().readChoices();
     EXPECT_EQ(m()->targetFolderOfMainFolder("/data/Foto/2009"), "/mnt/usb/Säk/2009/");
 }
 

@@ -139,6 +139,23 @@ TEST_F(JobRecordTest, AbsolutePathTypeShowsOnlyTheFirstMainFolder) {
               (QStringList{"Backup från: /home/anna/Foto/2009", "Backup till:    /mnt/usb/Backup/"}));
 }
 
+// The summary tells what the run does: a path type that is not exactly "1" and a versioning line
+// that is not exactly "NEJ" are read as the run reads them.
+TEST_F(JobRecordTest, TheSummaryReadsTheOptionsAsTheRunDoes) {
+    testutil::JobSpec j = twoFolders();
+    j.options = {"NEJ", "NEJ", "01", "JA", "NEJ"};
+    j.versioning = {"", "doc", "", "", "/mnt/usb/Versioner"};
+    frmmain* m = select(j);
+    const QStringList s = summary(m);
+    EXPECT_EQ(s[2], "Backupsökväg: Relativ (utökad)");
+    EXPECT_EQ(s.mid(s.size() - 5),
+              (QStringList{"Versionshantering:  (/mnt/usb/Versioner) Filtyper: doc.",
+                           "Backup från: /home/anna/Data", "Backup till:    /mnt/usb/Backup/home/anna/Data",
+                           "Backup från: /srv/Bilder", "Backup till:    /mnt/usb/Backup/srv/Bilder"}));
+    EXPECT_FALSE(program().job().choices.absolute);
+    EXPECT_TRUE(program().job().choices.versioning);
+}
+
 TEST_F(JobRecordTest, AFileThatEndsTooSoonStopsTheLoadWhereItIs) {
     testutil::JobSpec j = twoFolders();
     j.programs = {"gedit"}; // .008 needs both lines

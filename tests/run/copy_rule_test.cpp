@@ -172,6 +172,7 @@ TEST_F(CopyRuleTest, ABadSizeLimitFailsEveryFileThatHasALength) {
 
 TEST_F(CopyRuleTest, ASimulatedRunListsAndCountsButTouchesNothing) {
     m->txtversionshantering = "JA";
+    m->readChoices();
     m->txtversionmapp = work("versioner");
     m->txtversionmax = "5";
     s->chkfilstorlek->setChecked(true);
@@ -589,6 +590,7 @@ TEST_F(CopyRuleTest, TwoNamesADiskTakesForOneGiveOneCopyAndAnErrorAtEveryRun) {
 // read, versioned or written through, but removed as a link, and the real copy made as new.
 TEST_F(CopyRuleTest, ALinkWhereACopyBelongsIsReplacedByARealCopy) {
     m->txtversionshantering = "JA";
+    m->readChoices();
     m->txtversionmapp = work("versioner");
     m->txtversionmax = "5";
     writeFile(work("annat/gammal.txt"), "annat", at(-3600));

@@ -41,6 +41,7 @@ class TargetFoldersTest : public EngineTest {
         backup = work("backup");
         m->txtbackupmapp = backup;
         m->txtsökvägtyp = "0";
+        m->readChoices();
         progress.jobs = {FakeJob{"Bilder", true, {}}};
         progress.current = 0;
         for (const QString f : {"src", "src/cache", "src/Temp", "src/Sommar", "src/.dold"}) {
@@ -89,6 +90,7 @@ TEST_F(TargetFoldersTest, AbsolutePathTypeWithTheMainFolderName) {
     m->txtsökvägtyp = "1";
     m->combomappar = {work("src")};
     m->txtabsolutsökväg_huvudmapp = "JA";
+    m->readChoices();
     m->txtmappfilter.clear();
     engine->skapamappar();
     EXPECT_EQ(engine->List3[0].target(), backup + "/src/");
@@ -159,6 +161,7 @@ TEST_F(TargetFoldersTest, AFileInTheTargetFoldersPlaceIsPutAsideOnlyOnceAVersion
     const QString inTheWay = platform::relativeTarget(backup, work("src/Sommar")).chopped(1);
     testutil::writeFile(inTheWay, "en fil", at());
     m->txtversionshantering = "JA";
+    m->readChoices();
     m->txtversionmapp = work("ver");
     platform::injectFault(work("ver"), EIO);
 

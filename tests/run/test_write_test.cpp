@@ -25,6 +25,7 @@ class TestWriteTest : public EngineTest {
         return FakeJob{name, true, [=](CurrentJobRecord* m) {
                            m->txtbackupmapp = folder;
                            m->txtignorerasaknadenhet = ignore;
+                           m->readChoices();
                        }};
     }
 };

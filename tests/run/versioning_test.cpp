@@ -66,6 +66,7 @@ class VersioningTest : public EngineTest {
         pairUp(src, dst);
         m->txtversionshantering = "JA";
         m->txtversionmapp = ver;
+        m->readChoices();
         m->txtversionmax = "3";
         verFolder = platform::relativeTarget(ver, src);
         // The job has its identity: its version folder gets its record, where old versions go.
@@ -158,6 +159,7 @@ TEST_F(VersioningTest, FilesWithoutExtensionArePrunedToo) {
 
 TEST_F(VersioningTest, OnlyNejSwitchesItOffAndTheLimitsChooseTheFiles) {
     m->txtversionshantering = "";
+    m->readChoices();
     m->txtversion_mb = "0,5";
     m->txtversionpattern = "doc";
     changed("liten.doc", "ny", QByteArray(500'000, 'x'), at()); // exactly at the limit
@@ -172,6 +174,7 @@ TEST_F(VersioningTest, OnlyNejSwitchesItOffAndTheLimitsChooseTheFiles) {
     EXPECT_EQ(readBytes(dst + "/stor.doc"), "ny"); // replaced all the same
 
     m->txtversionshantering = "NEJ";
+    m->readChoices();
     changed("liten.doc", "nyare", "ny", at(7200));
     engine->file_copy(0);
     EXPECT_EQ(testutil::treeFiles(verFolder).size(), 3);
