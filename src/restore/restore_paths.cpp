@@ -2,29 +2,25 @@
 
 #include "platform/files.h"
 #include "platform/paths.h"
-#include "run/target_folders.h"
 #include "run/versioning.h"
 
-RestoreMapping RestoreMapping::forJob(const QString& backupFolder, const QString& mainFolder, bool absolute,
-                                      bool withMainFolderName, const QStringList& jobMainFolders) {
+RestoreMapping RestoreMapping::forJob(const JobFiles::Job& job, const QString& mainFolder) {
     RestoreMapping m;
     m.job_ = true;
-    m.backupFolder_ = platform::withTrailingSeparator(backupFolder);
-    m.firstMainFolder_ = jobMainFolders.isEmpty() ? mainFolder : jobMainFolders.first();
-    m.absolute_ = absolute;
-    m.withName_ = withMainFolderName;
-    if (backupFolder.isEmpty() || mainFolder.isEmpty())
+    m.rule_ = job;
+    m.rule_.folders.clear();
+    if (m.rule_.mainFolders.isEmpty())
+        m.rule_.mainFolders = {mainFolder};
+    if (job.backupFolder.isEmpty() || mainFolder.isEmpty())
         return m;
-    m.location_ =
-        targetFolderFor(mainFolder, m.backupFolder_, absolute, m.firstMainFolder_, withMainFolderName);
+    m.location_ = m.rule_.targetRoot(mainFolder);
     m.original_ = platform::withTrailingSeparator(mainFolder);
     // With the absolute path type another main folder's copies can lie inside this one's location.
-    for (const QString& other : jobMainFolders) {
+    for (const QString& other : std::as_const(m.rule_.mainFolders)) {
         const QString original = platform::withTrailingSeparator(other);
         if (other.isEmpty() || original == m.original_)
             continue;
-        const QString location =
-            targetFolderFor(other, m.backupFolder_, absolute, m.firstMainFolder_, withMainFolderName);
+        const QString location = m.rule_.targetRoot(other);
         if (location.size() > m.location_.size() && pathBelow(location, m.location_))
             m.others_.push_back({location, original});
     }
@@ -63,7 +59,7 @@ QString RestoreMapping::originalFolder(const QString& folder) const {
     // A job's result must lead back to the very folder under the run's rule; anything else would
     // put files where the run never took them from.
     const QString self = platform::withTrailingSeparator(folder);
-    if (targetFolderFor(result, backupFolder_, absolute_, firstMainFolder_, withName_) != self)
+    if (rule_.targetOf(result) != self)
         return {};
     // Copies the run made of another main folder stay that folder's, even where they lie inside
     // this one's location.
@@ -72,8 +68,7 @@ QString RestoreMapping::originalFolder(const QString& folder) const {
         if (!pathBelow(folder, o.location, &below))
             continue;
         const QString theirs = platform::withTrailingSeparator(o.original + below);
-        if (theirs != result &&
-            targetFolderFor(theirs, backupFolder_, absolute_, firstMainFolder_, withName_) == self)
+        if (theirs != result && rule_.targetOf(theirs) == self)
             return {};
     }
     return result;

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/job_files.h"
+
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -9,10 +11,8 @@
 class RestoreMapping {
   public:
     RestoreMapping() = default;
-    // A job's main folder, backed up into `backupFolder` with the job's path type. `jobMainFolders`
-    // are all the job's main folders in the job's order (the run places every folder by the first).
-    static RestoreMapping forJob(const QString& backupFolder, const QString& mainFolder, bool absolute,
-                                 bool withMainFolderName, const QStringList& jobMainFolders = {});
+    // A main folder of `job`, backed up where the job's rule puts it.
+    static RestoreMapping forJob(const JobFiles::Job& job, const QString& mainFolder);
     // By hand: the backup folder `restoreFrom` goes back to `restoreTo`; both must be whole paths.
     static RestoreMapping manual(const QString& restoreFrom, const QString& restoreTo);
 
@@ -31,11 +31,8 @@ class RestoreMapping {
     bool job_ = false;
     QString location_;
     QString original_;
-    // The job's fields, to check a result against the run's own rule.
-    QString backupFolder_;
-    QString firstMainFolder_; // the run places every folder of the job by the first main folder
-    bool absolute_ = false;
-    bool withName_ = false;
+    // The job, to check a result against the run's own rule (its folder list left out).
+    JobFiles::Job rule_;
     // The job's other main folders whose copies lie further down inside location().
     struct Other {
         QString location;

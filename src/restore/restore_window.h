@@ -243,11 +243,8 @@ class frmåterställ : public QWidget, public RestoreView {
     // The job and main folder chosen on the page of paths (job mode).
     struct JobChoice {
         QString name;
-        QString backupFolder;
         QString mainFolder;
-        bool absolute = false;
-        bool withName = false;
-        QStringList mainFolders; // all the job's main folders, in the job's order
+        JobFiles::Job job;
     } job_;
     bool settingJobPaths_ = false;
     QString currentBackup_;   // the backup copy the copy back works on

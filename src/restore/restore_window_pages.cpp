@@ -137,12 +137,7 @@ void frmåterställ::combomappar_Click() {
     if (main.isEmpty())
         return;
     const CurrentJobRecord& r = program().job();
-    job_ = JobChoice{combojobb->currentText(),
-                     r.txtbackupmapp,
-                     main,
-                     r.txtsökvägtyp == QLatin1String("1"),
-                     r.txtabsolutsökväg_huvudmapp == QLatin1String("JA"),
-                     r.combomappar};
+    job_ = JobChoice{combojobb->currentText(), main, r.job(program().jobbgruppmapp)};
     const RestoreMapping m = currentMapping();
     const QString location = platform::withoutTrailingSeparator(m.location());
     lblmapp->setText(location);
@@ -179,8 +174,7 @@ bool frmåterställ::refusedBackupFolder() {
 RestoreMapping frmåterställ::currentMapping() const {
     if (manualMode())
         return RestoreMapping::manual(txtåterställfrån->text(), txtåterställtill->text());
-    return RestoreMapping::forJob(job_.backupFolder, job_.mainFolder, job_.absolute, job_.withName,
-                                  job_.mainFolders);
+    return RestoreMapping::forJob(job_.job, job_.mainFolder);
 }
 
 // ---- manual mode ------------------------------------------------------------------------------

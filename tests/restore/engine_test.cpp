@@ -42,7 +42,13 @@ class RestoreEngineTest : public ProgramTest {
     }
     // A backup copy of the source file `rel` (relative path type).
     QString copyOf(const QString& rel) const { return backup_ + src_ + '/' + rel; }
-    RestoreMapping mapping() const { return RestoreMapping::forJob(backup_, src_, false, false); }
+    // The relative job that backs up into `backup`.
+    static JobFiles::Job jobInto(const QString& backup) {
+        JobFiles::Job j;
+        j.backupFolder = backup;
+        return j;
+    }
+    RestoreMapping mapping() const { return RestoreMapping::forJob(jobInto(backup_), src_); }
     // Lists the backup of the main folder and scans every folder.
     RestoreEngine::Result scanAll(RestoreEngine& e, bool newerToo) {
         e.listFolders(backup_ + src_);
@@ -209,7 +215,7 @@ TEST_F(RestoreEngineTest, TheRecordOfUnkeptTimesIsFoundWhereverTheBackupIsReache
         RestoreEngine e(view_, otherProgram.path(), prog().clock);
         e.listFolders(root + src_);
         ASSERT_EQ(e.scan(std::vector<char>(size_t(e.folders.size()), 1),
-                         RestoreMapping::forJob(root, src_, false, false), true)
+                         RestoreMapping::forJob(jobInto(root), src_), true)
                       .outcome,
                   RestoreEngine::Outcome::Done);
         EXPECT_EQ(displays(e), QStringList());
@@ -221,7 +227,7 @@ TEST_F(RestoreEngineTest, TheRecordOfUnkeptTimesIsFoundWhereverTheBackupIsReache
     platform::injectFault(moved + src_ + "#time", EPERM);
     RestoreEngine e(view_, prog().programFolder(), prog().clock);
     e.listFolders(moved + src_);
-    ASSERT_EQ(e.scan({1}, RestoreMapping::forJob(moved, src_, false, false), true).outcome,
+    ASSERT_EQ(e.scan({1}, RestoreMapping::forJob(jobInto(moved), src_), true).outcome,
               RestoreEngine::Outcome::Done);
     EXPECT_EQ(displays(e), QStringList());
     EXPECT_TRUE(

@@ -9,6 +9,15 @@
 
 namespace {
 
+// A job that backs up into `backup`, with its main folders left to the mapping.
+JobFiles::Job jobInto(const QString& backup, bool absolute = false, bool withName = false) {
+    JobFiles::Job j;
+    j.backupFolder = backup;
+    j.absolute = absolute;
+    j.createMainFolder = withName;
+    return j;
+}
+
 struct JobCase {
     const char* what;
     bool absolute;
@@ -35,7 +44,7 @@ TEST(RestoreMapping, EveryFolderTheRunBacksUpMapsBackToItsSource) {
     };
     for (const JobCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const RestoreMapping m = RestoreMapping::forJob(b, c.main, c.absolute, c.withName);
+        const RestoreMapping m = RestoreMapping::forJob(jobInto(b, c.absolute, c.withName), c.main);
         EXPECT_EQ(m.location(), c.location);
         const QString base = c.main == "/" ? QString() : c.main;
         for (const QString& source : {c.main, base + "/Sommar", base + "/Sommar/Dag 1/.dold"}) {
@@ -50,7 +59,7 @@ TEST(RestoreMapping, EveryFolderTheRunBacksUpMapsBackToItsSource) {
 }
 
 TEST(RestoreMapping, AFolderOutsideTheLocationHasNoOriginal) {
-    const RestoreMapping job = RestoreMapping::forJob("/b", "/home/anna", false, false);
+    const RestoreMapping job = RestoreMapping::forJob(jobInto("/b"), "/home/anna");
     // A shared beginning of a name is not a folder below it.
     EXPECT_EQ(job.originalFolder("/b/home/annaX/doc"), "");
     EXPECT_EQ(job.originalFolder("/b/home"), "");
@@ -65,7 +74,7 @@ TEST(RestoreMapping, AFolderOutsideTheLocationHasNoOriginal) {
     EXPECT_EQ(RestoreMapping::manual("", "/home").originalFolder("/x"), "");
     EXPECT_EQ(RestoreMapping::manual("/x", "").originalFolder("/x"), "");
     EXPECT_EQ(RestoreMapping::manual("/x", "mapp").originalFolder("/x"), "");
-    EXPECT_EQ(RestoreMapping::forJob("", "/home", false, false).originalFolder("/home"), "");
+    EXPECT_EQ(RestoreMapping::forJob(jobInto(""), "/home").originalFolder("/home"), "");
 }
 
 TEST(RestoreMapping, TheManualRestoreToFolderNeedsTheFolderBelowTheBackup) {
