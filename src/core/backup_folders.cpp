@@ -1,6 +1,5 @@
 #include "core/backup_folders.h"
 
-#include "core/program.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/paths.h"
@@ -77,10 +76,11 @@ struct Main {
 };
 } // namespace
 
-QString backupFolderProblem(const QString& folder, const QStringList& mainFolders, const QStringList& folders,
-                            const QString& programFolder, const JobLayout& layout) {
+QString backupFolderProblem(const JobFiles::Job& job, const QString& programFolder) {
+    const QStringList& mainFolders = job.mainFolders;
+    const QStringList& folders = job.folders;
     // Exactly the text the run writes to: a blank at its end is part of a name.
-    const QString& typed = folder;
+    const QString& typed = job.backupFolder;
     // Not a whole path names no place; the test write refuses it before anything is written.
     if (!typed.startsWith(QLatin1Char('/')))
         return {};
@@ -124,16 +124,16 @@ QString backupFolderProblem(const QString& folder, const QStringList& mainFolder
             return refuse(
                 QStringLiteral("backupmappen är källmappen %1 eller en mapp ovanför den").arg(m.typed));
 
-    const QString version = layout.versionFolder.startsWith(QLatin1Char('/'))
-                                ? platform::resolvedPath(layout.versionFolder)
+    const QString version = job.versionFolder.startsWith(QLatin1Char('/'))
+                                ? platform::resolvedPath(job.versionFolder)
                                 : QString();
     for (Main& m : mains) {
         if (platform::isSameOrInside(b, m.placed)) {
             m.holdsBackup = true;
             m.backupBelow = piecesBelow(b, m.placed);
-            m.ownBelowBackup = layout.absolute
-                                   ? (layout.withMainFolder ? platform::lastPiece(m.typed) : QString())
-                                   : m.typed.mid(1);
+            const QString root = bare(job.targetRoot(m.typed)).toString();
+            const QString top = platform::withTrailingSeparator(typed);
+            m.ownBelowBackup = root.startsWith(top) ? root.mid(top.size()) : QString();
             continue;
         }
         // A mount of the main folder's file system that the main folder does not stand on may
@@ -217,11 +217,6 @@ QString backupFolderProblem(const QString& folder, const QStringList& mainFolder
             return refuse(QStringLiteral("backupmappen är källmappen %1 eller en mapp ovanför den").arg(t));
     }
     return {};
-}
-
-QString backupFolderProblem(const QString& folder, const QStringList& mainFolders, const QStringList& folders,
-                            const JobLayout& layout) {
-    return backupFolderProblem(folder, mainFolders, folders, program().programFolder(), layout);
 }
 
 bool edgeWhiteSpace(const QString& text) {

@@ -1,4 +1,6 @@
 #pragma once
+#include "core/job_files.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -10,28 +12,17 @@ struct PlacedFolder;
 // trusted inside what the program owns: the backup folders of its jobs.
 namespace backupfolders {
 
-// Where a job puts its copies: what tells the run's own folders inside a backup folder that lies
-// inside a main folder from the user's.
-struct JobLayout {
-    bool absolute = false;       // path type "1"
-    bool withMainFolder = false; // the main folder's own name on top (".004" line 4 "JA")
-    QString versionFolder;
-};
-
-// Why `folder` may not be the backup folder of a job with these main folders and this folder list,
-// or an empty text when it may. A backup folder is the program's own, where a mirror deletes what
+// Why the backup folder of `job` may not be one, with its main folders and folder list, or an
+// empty text when it may. A backup folder is the program's own, where a mirror deletes what
 // the source no longer has: so it is never "/", a home folder or a folder above it, a source
 // folder or a folder above one, nor a folder that holds the program folder. Folders are compared
 // by identity (platform::PlacedFolder), so a second name for one folder is seen through. A backup
 // folder kept inside a main folder is left out of the copy with all below it: the folders a scan
-// lists there where the run puts its copies and versions are its own (where the copies go straight
+// lists there where the job's rule puts its copies (JobFiles::Job::targetRoot) and its versions
+// are its own (where the copies go straight
 // into the backup folder, only the copies of folders the list holds), any other is refused. A
 // folder of the list is taken as its main folder's resolved path and the rest.
-QString backupFolderProblem(const QString& folder, const QStringList& mainFolders, const QStringList& folders,
-                            const QString& programFolder, const JobLayout& layout = {});
-// The same with the program folder of the running program.
-QString backupFolderProblem(const QString& folder, const QStringList& mainFolders, const QStringList& folders,
-                            const JobLayout& layout = {});
+QString backupFolderProblem(const JobFiles::Job& job, const QString& programFolder);
 
 // A folder text that begins or ends with white space (a blank, a tab, a no-break space): the run
 // takes it as written, so it names another folder than the one the user sees.

@@ -181,14 +181,9 @@ std::unique_ptr<JobSet::Known> know(const JobFiles::Job& job) {
     if (!whole(b))
         return k;
     k->backup = b;
-    if (job.absolute) {
-        if (!mains.isEmpty())
-            k->targets.push_back(
-                {job.createMainFolder ? platform::joinPath(b, platform::lastPiece(mains[0])) : b, mains[0]});
-    } else {
-        for (const QString& m : mains)
-            k->targets.push_back({platform::withoutTrailingSeparator(platform::relativeTarget(b, m)), m});
-    }
+    // Every folder of an absolute job is placed by its one main folder.
+    for (const QString& m : job.absolute ? mains.mid(0, 1) : mains)
+        k->targets.push_back({bareText(job.targetRoot(m)), m});
     return k;
 }
 
@@ -362,10 +357,7 @@ Problem jobProblem(const JobFiles::Job& job, Purpose purpose, const JobSet& all)
         if (const PlacedFolder* f = judge.told(p))
             judge.mine << bareText(f->path);
     }
-    if (const QString why = backupfolders::backupFolderProblem(
-            job.backupFolder, job.mainFolders, job.folders, all.programFolder(),
-            {job.absolute, job.createMainFolder, job.versionFolder});
-        !why.isEmpty())
+    if (const QString why = backupfolders::backupFolderProblem(job, all.programFolder()); !why.isEmpty())
         return refusal(Kind::BackupFolder, why);
     if (self->backup.isEmpty())
         return {}; // names no place: the test write refuses it

@@ -15,6 +15,18 @@
 
 namespace {
 
+// Why `backup` may not be the backup folder of a job with these folders.
+QString problem(const QString& backup, const QStringList& mains, const QStringList& folders,
+                const QString& programFolder, bool absolute = false, const QString& versionFolder = {}) {
+    JobFiles::Job job;
+    job.backupFolder = backup;
+    job.mainFolders = mains;
+    job.folders = folders;
+    job.absolute = absolute;
+    job.versionFolder = versionFolder;
+    return backupfolders::backupFolderProblem(job, programFolder);
+}
+
 class BackupFolders : public ProgramTest {
   protected:
     void TearDown() override {
@@ -92,8 +104,7 @@ TEST_F(BackupFolders, AFolderIsJudgedByWhatItIsNotByHowItIsWritten) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString why = backupfolders::backupFolderProblem(c.backup, c.mains, c.folders, path(""),
-                                                               {c.absolute, false, bk + "/versioner"});
+        const QString why = problem(c.backup, c.mains, c.folders, path(""), c.absolute, bk + "/versioner");
         if (c.why.isEmpty())
             EXPECT_EQ(why, "");
         else
@@ -115,8 +126,7 @@ TEST_F(BackupFolders, TheHomeFolderOfThePasswordDatabaseIsProtectedWithoutHome) 
             qputenv("HOME", home);
         else
             qunsetenv("HOME");
-        EXPECT_TRUE(backupfolders::backupFolderProblem(pwHome, {work("src")}, {}, path(""))
-                        .startsWith("backupmappen är hemmappen"));
+        EXPECT_TRUE(problem(pwHome, {work("src")}, {}, path("")).startsWith("backupmappen är hemmappen"));
     }
 }
 
@@ -126,9 +136,8 @@ TEST_F(BackupFolders, ABindMountOfTheSourceIsSeenAsTheSource) {
     testutil::makeDir(work("mnt"));
     if (QProcess::execute("mount", {"--bind", work("data/src"), work("mnt")}) != 0)
         GTEST_SKIP() << "no bind mount may be made here";
-    const QString why = backupfolders::backupFolderProblem(work("mnt"), {work("data/src")}, {}, path(""));
-    const QString listed =
-        backupfolders::backupFolderProblem(work("mnt"), {work("data")}, {work("data/src/sub")}, path(""));
+    const QString why = problem(work("mnt"), {work("data/src")}, {}, path(""));
+    const QString listed = problem(work("mnt"), {work("data")}, {work("data/src/sub")}, path(""));
     QProcess::execute("umount", {work("mnt")});
     EXPECT_TRUE(why.startsWith("backupmappen är källmappen")) << why.toStdString();
     EXPECT_TRUE(listed.startsWith("backupmappen är källmappen")) << listed.toStdString();
@@ -144,8 +153,8 @@ TEST_F(BackupFolders, ABackupFolderIsCheckedAsTheRunWritesIt) {
     for (const QString& end : {QString(" "), QString("\t"), QString(QChar(0x00A0))}) {
         const QString backup = work("data/bk") + end;
         ASSERT_TRUE(QFile::link(home, backup));
-        EXPECT_TRUE(backupfolders::backupFolderProblem(backup, {home + "/Dokument"}, {}, path(""))
-                        .startsWith("backupmappen är hemmappen"))
+        EXPECT_TRUE(
+            problem(backup, {home + "/Dokument"}, {}, path("")).startsWith("backupmappen är hemmappen"))
             << backup.toStdString();
     }
 }
@@ -166,8 +175,7 @@ TEST_F(BackupFolders, OneFolderIsOneFolderOnADiskThatIgnoresLetterCase) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backup.toStdString());
-        const QString why = backupfolders::backupFolderProblem(c.backup, {disk + "/data/src"},
-                                                               {disk + "/data/src"}, path(""));
+        const QString why = problem(c.backup, {disk + "/data/src"}, {disk + "/data/src"}, path(""));
         if (c.why.isEmpty())
             EXPECT_EQ(why, "");
         else
@@ -191,8 +199,7 @@ TEST_F(BackupFolders, AsRootEveryUsersHomeIsProtected) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.backup);
-        const QString why =
-            backupfolders::backupFolderProblem(root + "/" + c.backup, {root + "/data/src"}, {}, path(""));
+        const QString why = problem(root + "/" + c.backup, {root + "/data/src"}, {}, path(""));
         if (c.refused)
             EXPECT_TRUE(why.startsWith("backupmappen är hemmappen")) << why.toStdString();
         else
@@ -210,10 +217,9 @@ TEST_F(BackupFolders, WithoutStatxAFolderIsKnownByStatAndOtherwiseRefused) {
     platform::standInIdentity(work("hb"), home); // a bind mount of the home folder, as the seam sees it
     platform::failStatx(ENOSYS);
     platform::injectFault(work("trasig"), EIO);
-    EXPECT_TRUE(backupfolders::backupFolderProblem(work("hb"), {work("src")}, {}, path(""))
-                    .startsWith("backupmappen är hemmappen"));
-    EXPECT_EQ(backupfolders::backupFolderProblem(work("bk"), {work("src")}, {work("src")}, path("")), "");
-    EXPECT_EQ(backupfolders::backupFolderProblem(work("trasig"), {work("src")}, {}, path("")),
+    EXPECT_TRUE(problem(work("hb"), {work("src")}, {}, path("")).startsWith("backupmappen är hemmappen"));
+    EXPECT_EQ(problem(work("bk"), {work("src")}, {work("src")}, path("")), "");
+    EXPECT_EQ(problem(work("trasig"), {work("src")}, {}, path("")),
               "det är okänt vilken mapp " + work("trasig") + " är på disken");
 }
 

@@ -241,4 +241,33 @@ TEST_F(JobRules, OptionLinesAreReadAsTheRunReadsThem) {
     }
 }
 
+// The rule book trusts a backup folder that holds another job's source only where the job's own
+// rule puts its copies, for every path type.
+TEST_F(JobRules, TheRootsTheRuleBookTrustsAreWhereTheJobPutsItsCopies) {
+    const QString src = work("src"), bk = work("bk");
+    for (const QString& d : {src, bk + "/annat", work("bkB")})
+        testutil::makeDir(d);
+    struct Case {
+        const char* name;
+        bool absolute, withName, other; // other: another job's source in the backup folder
+    };
+    const Case cases[] = {
+        {"relative", false, false, true},
+        {"absolute with the main folder's name", true, true, true},
+        {"absolute", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(path("Listor")).removeRecursively();
+        testutil::writeJob(path("Listor"), jobOf("A", src, bk, c.absolute, c.withName));
+        if (c.other)
+            testutil::writeJob(path("Listor"), jobOf("B", bk + "/annat", work("bkB")));
+        const QString root =
+            platform::withoutTrailingSeparator(JobFiles(path("Listor"), "A").readJob().targetRoot(src));
+        const QStringList trusted = jobrules::trustedBackupFolders(path(""));
+        EXPECT_TRUE(trusted.contains(root)) << trusted.join(", ").toStdString();
+        EXPECT_EQ(trusted.contains(bk), root == bk);
+    }
+}
+
 } // namespace
