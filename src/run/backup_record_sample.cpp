@@ -67,8 +67,9 @@ class Looker {
 
   private:
     // The files and folders of `folder` that may be the job's, sorted by name. Throws RunError.
-    Listing list(const OwnTree::Folder& folder) const {
-        std::vector<OwnTree::Entry> entries = tree_.entries(folder);
+    Listing list(const OwnTree::Folder& folder) const { return listing(folder, tree_.entries(folder)); }
+    // The same, of the entries read of it.
+    Listing listing(const OwnTree::Folder& folder, std::vector<OwnTree::Entry> entries) const {
         OwnTree::sortByName(entries);
         Listing l;
         const bool top = folder.path() == root_.path();
@@ -86,9 +87,11 @@ class Looker {
 
     // Opens the subfolder `e` of `parent`; false for one that is not the root's content.
     bool enter(const OwnTree::Folder& parent, const OwnTree::Entry& e, OwnTree::Folder& out) const {
-        if (tree_.openIn(parent, e.raw, parent.path() + QLatin1Char('/') + e.name, out) != Step::Ok)
-            return false;
-        return std::find(skip_.begin(), skip_.end(), out.id()) == skip_.end();
+        return tree_.openIn(parent, e.raw, parent.path() + QLatin1Char('/') + e.name, out) == Step::Ok &&
+               content(out);
+    }
+    bool content(const OwnTree::Folder& folder) const {
+        return std::find(skip_.begin(), skip_.end(), folder.id()) == skip_.end();
     }
 
     void look(const OwnTree::Folder& folder, const OwnTree::Entry& e, const QString& source) {
@@ -135,41 +138,46 @@ class Looker {
 
     // Every file of the root, depth first; false when the root is larger than that.
     bool walkWhole() {
-        struct Level {
-            OwnTree::Folder folder;
-            std::vector<OwnTree::Entry> folders;
-            size_t next = 0;
-        };
-        std::vector<Level> stack;
-        int folders = 0;
-        auto open = [&](OwnTree::Folder folder) {
-            Listing l = list(folder);
-            const QString source = sourceOf(folder);
-            for (const OwnTree::Entry& e : l.files)
-                if (s_.sampled < kWholeFiles && !done_)
-                    look(folder, e, source);
-            stack.push_back(Level{std::move(folder), std::move(l.folders), 0});
+        class Walk final : public OwnTree::Visitor {
+          public:
+            explicit Walk(Looker& l) : l_(l) {}
+            // Larger than a root that is looked at whole.
+            bool larger() const {
+                return l_.s_.sampled >= kWholeFiles || folders_ > kWholeFolders ||
+                       l_.clock_.elapsed() > kWholeMs;
+            }
+
+            bool stopped() override { return l_.done_ || larger(); }
+            bool read(const OwnTree::Folder& folder, const OwnTree::Entry*,
+                      std::vector<OwnTree::Entry>& entries) override {
+                Listing l = l_.listing(folder, std::move(entries));
+                const QString source = l_.sourceOf(folder);
+                for (const OwnTree::Entry& e : l.files)
+                    if (l_.s_.sampled < kWholeFiles && !l_.done_)
+                        l_.look(folder, e, source);
+                entries = std::move(l.folders);
+                return true;
+            }
+            bool take(const OwnTree::Entry&, const OwnTree::Folder& folder) override {
+                if (!l_.content(folder))
+                    return false;
+                ++folders_;
+                return true;
+            }
+            void unreadable(const OwnTree::Folder&, const OwnTree::Entry*, int error) override {
+                platform::throwErrno(error);
+            }
+
+          private:
+            Looker& l_;
+            int folders_ = 0;
         };
         OwnTree::Folder top;
         if (tree_.open(root_.path(), top) != Step::Ok)
             platform::throwError(76);
-        open(std::move(top));
-        while (!stack.empty() && !done_) {
-            if (s_.sampled >= kWholeFiles || folders > kWholeFolders || clock_.elapsed() > kWholeMs)
-                return false;
-            Level& level = stack.back();
-            if (level.next >= level.folders.size()) {
-                stack.pop_back();
-                continue;
-            }
-            OwnTree::Folder sub;
-            const OwnTree::Entry& e = level.folders[level.next++];
-            if (!enter(level.folder, e, sub))
-                continue;
-            ++folders;
-            open(std::move(sub));
-        }
-        return true;
+        Walk walk(*this);
+        tree_.walk(top, walk);
+        return done_ || !walk.larger();
     }
 
     // Goes down from the root, each step to an entry picked at random, until a file: a folder with
