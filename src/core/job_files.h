@@ -132,6 +132,9 @@ class JobFiles {
         QString sourceOf(const QString& target) const;
         // The folder of the backup that receives a main folder: where its record lies.
         QString targetRoot(const QString& mainFolder) const { return targetOf(mainFolder); }
+        // The main folders that have a target root of their own: every one, but of an absolute
+        // job only the first, by which every folder is placed.
+        QStringList rootedMainFolders() const { return absolute ? mainFolders.mid(0, 1) : mainFolders; }
     };
     // The typed value of fields as the files hold them.
     static Job job(const QString& group, const QString& name, const QStringList& folders,

@@ -181,9 +181,9 @@ std::unique_ptr<JobSet::Known> know(const JobFiles::Job& job) {
     if (!whole(b))
         return k;
     k->backup = b;
-    // Every folder of an absolute job is placed by its one main folder.
-    for (const QString& m : job.absolute ? mains.mid(0, 1) : mains)
-        k->targets.push_back({bareText(job.targetRoot(m)), m});
+    for (const QString& m : job.rootedMainFolders())
+        if (const QString t = platform::withoutTrailingSeparator(m); whole(t))
+            k->targets.push_back({bareText(job.targetRoot(t)), t});
     return k;
 }
 

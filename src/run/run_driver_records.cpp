@@ -122,7 +122,7 @@ bool RunDriver::writeRecord(const platform::OwnTree& tree, const QString& main, 
 void RunDriver::checkBackupRecords() {
     using Owner = backuprecord::Finding::Owner;
     const JobFiles::Job plain = job_.job(program().jobbgruppmapp);
-    const QStringList mains = plain.absolute ? plain.mainFolders.mid(0, 1) : plain.mainFolders;
+    const QStringList mains = plain.rootedMainFolders();
     JobFiles::Job job;
     try {
         job = currentTypedJob();
