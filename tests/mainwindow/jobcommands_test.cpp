@@ -23,6 +23,7 @@
 #include <QRadioButton>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <functional>
 
 class JobCommandsTest : public ProgramTest {
   protected:
@@ -233,17 +234,18 @@ TEST_F(JobCommandsTest, ARefusedJobCommandSaysWhyWithoutHoldingUpTheRun) {
         }
     });
     guard.start(500);
+    frmmain* m = main;
     const struct {
         const char* what;
-        void (frmmain::*command)();
-    } commands[] = {{"Nytt jobb", &frmmain::cmdny_Click},
-                    {"Ändra", &frmmain::cmdändra_Click},
-                    {"Ta bort", &frmmain::cmdtabort_Click},
-                    {"Kör backup på detta jobb direkt", &frmmain::cmdbackupdirekt_Click},
-                    {"Läs in och uppdatera mappstrukturen", &frmmain::cmduppdateraallt_Click}};
+        std::function<void()> command;
+    } commands[] = {{"Nytt jobb", [m] { m->cmdny_Click(); }},
+                    {"Ändra", [m] { m->cmdändra_Click(); }},
+                    {"Ta bort", [m] { m->cmdtabort_Click(); }},
+                    {"Kör backup på detta jobb direkt", [m] { m->cmdbackupdirekt_Click(); }},
+                    {"Läs in och uppdatera mappstrukturen", [m] { m->cmduppdateraallt_Click(); }}};
     for (const auto& c : commands) {
         SCOPED_TRACE(c.what);
-        (main->*c.command)();
+        c.command();
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         int told = 0;
         for (QWidget* w : QApplication::topLevelWidgets())
