@@ -247,6 +247,21 @@ JobFiles::Choices JobFiles::choices(const Options& o, const Versioning& v) {
     return c;
 }
 
+namespace {
+QString yesNo(bool yes) {
+    return yes ? QStringLiteral("JA") : QStringLiteral("NEJ");
+}
+} // namespace
+
+JobFiles::Options JobFiles::optionTexts(const Choices& c) {
+    return {yesNo(c.rescan), yesNo(c.preventMirror), c.absolute ? QStringLiteral("1") : QStringLiteral("0"),
+            yesNo(c.createMainFolder), yesNo(c.ignoreMissingDrive)};
+}
+
+QString JobFiles::versioningText(const Choices& c) {
+    return yesNo(c.versioning);
+}
+
 bool JobFiles::pathTypeReadable(const QString& pathType) {
     bool number = false;
     pathType.trimmed().toInt(&number);

@@ -111,6 +111,9 @@ class JobFiles {
         bool versioning = false;
     };
     static Choices choices(const Options& options, const Versioning& versioning);
+    // The texts the files hold for `choices`: the lines of .004, and the first line of .009.
+    static Options optionTexts(const Choices& choices);
+    static QString versioningText(const Choices& choices);
     // The path type is a whole number, as the job summary reads it.
     static bool pathTypeReadable(const QString& pathType);
 

@@ -133,7 +133,8 @@ class frmaddmapp : public QWidget {
     void txtnamn_Click();
     // New mode: visible, and the caption begins with "Ny".
     bool newMode() const;
-    // The options and the versioning as saving writes them.
+    // The options as the boxes show them, and the options and the versioning as saving writes them.
+    JobFiles::Choices choices() const;
     JobFiles::Options options() const;
     JobFiles::Versioning versioning() const;
     // The rule book's refusal of the job as saving would write it with these folders (the message,

@@ -40,10 +40,6 @@ QStringList entries(const QListWidget* list) {
     return out;
 }
 
-QString yesNo(const QCheckBox* box) {
-    return box->isChecked() ? QStringLiteral("JA") : QStringLiteral("NEJ");
-}
-
 // The run takes a folder as written: one that begins or ends with white space names another folder
 // than the one the user sees. The refusal of such a text (`what` says whose it is), or an empty text.
 // A folder that is there on disk just so (a scan found it) names what it says.
@@ -71,14 +67,23 @@ class BusyFlag {
 
 } // namespace
 
+JobFiles::Choices frmaddmapp::choices() const {
+    JobFiles::Choices c;
+    c.rescan = chkuppdateramappar->isChecked();
+    c.preventMirror = chksynkroniseraej->isChecked();
+    c.absolute = !optsökvägtyp[0]->isChecked();
+    c.createMainFolder = chkabsolutsökväg_huvudmapp->isChecked();
+    c.ignoreMissingDrive = chkignorerasaknadenhet->isChecked();
+    c.versioning = chkversionshantering->isChecked();
+    return c;
+}
+
 JobFiles::Options frmaddmapp::options() const {
-    return {yesNo(chkuppdateramappar), yesNo(chksynkroniseraej),
-            optsökvägtyp[0]->isChecked() ? QStringLiteral("0") : QStringLiteral("1"),
-            yesNo(chkabsolutsökväg_huvudmapp), yesNo(chkignorerasaknadenhet)};
+    return JobFiles::optionTexts(choices());
 }
 
 JobFiles::Versioning frmaddmapp::versioning() const {
-    return {yesNo(chkversionshantering), txtversionpattern.text(), txtversion_mb->text(),
+    return {JobFiles::versioningText(choices()), txtversionpattern.text(), txtversion_mb->text(),
             txtversionmax->text(), txtversionmapp->text()};
 }
 
@@ -86,7 +91,7 @@ QString frmaddmapp::ruleRefusal(const QString& backup, const QStringList& mainFo
                                 const QStringList& folders, int& tab) const {
     using Kind = jobrules::Problem::Kind;
     const JobFiles::Job job = JobFiles::job(program().jobbgruppmapp, txtnamn->currentText(), folders,
-                                            mainFolders, backup, options(), versioning());
+                                            mainFolders, backup, choices(), txtversionmapp->text());
     const jobrules::Problem p =
         jobrules::jobProblem(job, jobrules::Purpose::Save, jobrules::JobSet(program().programFolder()));
     switch (p.kind) {
