@@ -249,10 +249,10 @@ class Mirror {
     void nameOtherMount(const QString& path);
     // The target root holds a file that a pass could delete (links and kept folders aside).
     bool holdsDeletableFile(const platform::OwnTree& tree, const QString& root) const;
-    // The folder of the backup `tree` that holds the copies of `folder` below `main` (without a
-    // trailing '/'), as opened in `opened`; empty when the backup holds no such folder.
-    static QString backupOf(const platform::OwnTree& tree, const MirrorJob& job, const QString& main,
-                            const QString& folder, platform::OwnTree::Folder& opened);
+    // The folder of the backup `tree` that holds the copies of `folder` (without a trailing '/'),
+    // as opened in `opened`; empty when the backup holds no such folder.
+    static QString backupOf(const platform::OwnTree& tree, const MirrorJob& job, const QString& folder,
+                            platform::OwnTree::Folder& opened);
     // A folder below the target root held for its source: what it holds is kept from the pass, and
     // counts for the bound.
     void keepHeld(const platform::FolderId& id);

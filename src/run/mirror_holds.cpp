@@ -7,7 +7,6 @@
 #include "platform/files.h"
 #include "platform/paths.h"
 #include "run/backup_record.h"
-#include "run/target_folders.h"
 
 #include <algorithm>
 
@@ -101,10 +100,8 @@ void Mirror::keepHeld(const platform::FolderId& id) {
     heldIds_.push_back(id);
 }
 
-QString Mirror::backupOf(const OwnTree& tree, const MirrorJob& job, const QString& main,
-                         const QString& folder, OwnTree::Folder& opened) {
-    const JobFiles::Job& j = job.job;
-    const QString target = platform::withoutTrailingSeparator(
-        targetFolderFor(folder, j.backupFolder, j.absolute, main, j.createMainFolder));
+QString Mirror::backupOf(const OwnTree& tree, const MirrorJob& job, const QString& folder,
+                         OwnTree::Folder& opened) {
+    const QString target = platform::withoutTrailingSeparator(job.job.targetOf(folder));
     return tree.open(target, opened) == Step::Ok ? target : QString();
 }

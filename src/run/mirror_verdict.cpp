@@ -125,7 +125,7 @@ MirrorVerdict Mirror::judge(const Question& q) {
         if (!folder.startsWith(m + QLatin1Char('/')))
             continue;
         OwnTree::Folder kept;
-        if (const QString target = backupOf(tree, q.job, q.main, folder, kept); !target.isEmpty()) {
+        if (const QString target = backupOf(tree, q.job, folder, kept); !target.isEmpty()) {
             keepHeld(kept.id());
             v.below.emplace_back(Kind::LeftOut, q.main, target, folder);
         }
@@ -136,7 +136,7 @@ MirrorVerdict Mirror::judge(const Question& q) {
         if (!platform::isSameOrBelow(folder, q.main) || platform::isMountRoot(folder))
             continue;
         OwnTree::Folder kept;
-        const QString target = backupOf(tree, q.job, q.main, folder, kept);
+        const QString target = backupOf(tree, q.job, folder, kept);
         if (target.isEmpty())
             continue;
         if (!holdsDeletableFile(tree, target)) {

@@ -36,23 +36,6 @@ int matchingFolderFilter(const QString& path, const QStringList& pieces) {
     return -1;
 }
 
-namespace {
-std::shared_ptr<const JobFiles::Job> targetRule(const QString& backupFolder, bool absolute,
-                                                const QString& mainFolder, bool withMainFolderName) {
-    auto job = std::make_shared<JobFiles::Job>();
-    job->backupFolder = backupFolder;
-    job->absolute = absolute;
-    job->mainFolders = {mainFolder};
-    job->createMainFolder = withMainFolderName;
-    return job;
-}
-} // namespace
-
-QString targetFolderFor(const QString& source, const QString& backupFolder, bool absolute,
-                        const QString& mainFolder, bool withMainFolderName) {
-    return targetRule(backupFolder, absolute, mainFolder, withMainFolderName)->targetOf(source);
-}
-
 QString FolderPair::source() const {
     return rule_ ? platform::withTrailingSeparator(source_) : source_;
 }

@@ -3,18 +3,13 @@
 #include <QStringList>
 #include <map>
 
-// Folder filters and the target folder of each source folder.
+// Folder filters; the target folder of each source folder is the job's rule (JobFiles::Job::targetOf).
 
 // The filter pieces of a job's folder filter text ("cache * temp").
 QStringList folderFilterPieces(const QString& filterText);
 // The index of the first piece that occurs in the path, letter case ignored; -1 for none.
 // Empty pieces are passed over.
 int matchingFolderFilter(const QString& path, const QStringList& pieces);
-// The target folder (ending in '/') of a source folder in the backup folder. Relative path type:
-// the source's whole path below the backup folder. Absolute: the path below the job's main
-// folder, with the main folder's own name in front when `withMainFolderName`.
-QString targetFolderFor(const QString& source, const QString& backupFolder, bool absolute,
-                        const QString& mainFolder, bool withMainFolderName);
 
 // The run's missing folders. A folder takes the place of the entries at or below it (whole path
 // pieces), so the run end names only the topmost missing folder of a tree. Adding costs a lookup

@@ -1,7 +1,6 @@
 #include "platform/paths.h"
 #include "print.h"
 #include "restore/restore_paths.h"
-#include "run/target_folders.h"
 #include "run/versioning.h"
 #include "support/fixture.h"
 
@@ -48,7 +47,9 @@ TEST(RestoreMapping, EveryFolderTheRunBacksUpMapsBackToItsSource) {
         EXPECT_EQ(m.location(), c.location);
         const QString base = c.main == "/" ? QString() : c.main;
         for (const QString& source : {c.main, base + "/Sommar", base + "/Sommar/Dag 1/.dold"}) {
-            const QString target = targetFolderFor(source, b, c.absolute, c.main, c.withName);
+            JobFiles::Job run = jobInto(b, c.absolute, c.withName);
+            run.mainFolders = {c.main};
+            const QString target = run.targetOf(source);
             EXPECT_EQ(m.originalFolder(target), platform::withTrailingSeparator(source))
                 << target.toStdString();
             // The folder list writes folders below the listed one without their '/'.

@@ -6,6 +6,19 @@
 #include <QDir>
 #include <cerrno>
 
+namespace {
+// Where the rule of a job with the one main folder `main` puts the copy of `source`.
+QString targetFolderFor(const QString& source, const QString& backup, bool absolute, const QString& main,
+                        bool withName) {
+    JobFiles::Job job;
+    job.backupFolder = backup;
+    job.absolute = absolute;
+    job.mainFolders = {main};
+    job.createMainFolder = withName;
+    return job.targetOf(source);
+}
+} // namespace
+
 TEST(TargetFolderPaths, RelativeAndAbsolutePathTypes) {
     EXPECT_EQ(targetFolderFor("/home/anna/Bilder", "/mnt/usb/Backup", false, {}, false),
               "/mnt/usb/Backup/home/anna/Bilder/");
