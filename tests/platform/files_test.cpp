@@ -676,7 +676,7 @@ TEST_F(FilesTest, TrashTakesFilesFoldersAndFolderLinksAndReportsFailure) {
     injectFault(p("mål/c.txt"), EACCES);
     EXPECT_EQ(errorOf([&] { moveToTrash(p("mål/c.txt")); }), 70);
     EXPECT_TRUE(QFileInfo::exists(p("mål/c.txt")));
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
 }
 
 TEST_F(FilesTest, RenameAndStatusFollowTheFaultHook) {

@@ -26,7 +26,7 @@ TEST(Trash, AMissingDataFolderIsMadeInsteadOfTrashingIntoTheCurrentFolder) {
     platform::moveToTrash(home.path() + "/backup/mapp/");
 
     QDir::setCurrent(oldCwd);
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
     qputenv("HOME", oldHome);
     const QString trash = home.path() + "/.local/share/Trash";
     EXPECT_EQ(testutil::readBytes(trash + "/files/gammal.txt"), QByteArray("x"));
@@ -60,7 +60,7 @@ TEST(Trash, AMoveOutsideTheTrashAndANameTooLongAreRefusedAndTheFileStays) {
     EXPECT_THROW(platform::moveToTrash(longName), platform::RunError);
 
     QDir::setCurrent(oldCwd);
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
     EXPECT_EQ(testutil::readBytes(file), QByteArray("x"));
     EXPECT_EQ(testutil::readBytes(longName), QByteArray("y"));
     EXPECT_TRUE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
@@ -140,7 +140,7 @@ TEST(Trash, AMoveThroughAFolderHandleTakesWhatThatFolderHolds) {
     testutil::writeFile(backup + "/flyttad/a.txt", "nästa");
     platform::moveToTrashAt(folder, "a.txt", backup + "/mapp/a.txt");
     ::close(folder);
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
 
     EXPECT_EQ(testutil::readBytes(home.path() + "/annan/a.txt"), "användarens");
     EXPECT_EQ(testutil::readBytes(trash + "/files/a.txt"), "kopia");
@@ -172,7 +172,7 @@ TEST(Trash, AnItemOnAnotherDiskGoesToTheTrashAtTheTopOfThatDisk) {
     testutil::makeDir(disk + "/.Trash");
     ::chmod(QFile::encodeName(disk + "/.Trash").constData(), 01777);
     platform::moveToTrash(disk + "/backup/c.txt");
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
 
     EXPECT_EQ(testutil::treeFiles(disk + "/.Trash-" + uid + "/files"), QStringList({"a.txt", "b.txt"}));
     EXPECT_TRUE(testutil::readBytes(disk + "/.Trash-" + uid + "/info/a.txt.trashinfo")

@@ -393,7 +393,7 @@ TEST_F(CopyRuleTest, ReplacedFilesGoToTheTrashOnlyAfterTheNewCopyIsComplete) {
     platform::injectFault(dst + "/b.txt#write", EIO);
 
     engine->file_copy(0);
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
     qputenv("HOME", home);
 
     EXPECT_EQ(readBytes(dst + "/a.txt"), "nytt a");
@@ -743,5 +743,5 @@ TEST_F(CopyRuleTest, AFailedCopyNamesWhatReallyStoodInItsWay) {
         EXPECT_EQ(testutil::treeFiles(dst), QStringList({"a.txt"}));
         EXPECT_EQ(engine->misslyckade_totalt, 1);
     }
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
 }

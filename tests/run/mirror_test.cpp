@@ -312,7 +312,7 @@ TEST_F(MirrorTest, TheTrashTakesTheFolderCheckedNotWhereALinkLeadsSince) {
     Mirror mirror(deleting);
     mirror.sync_förbered(job, true, false, true);
     platform::setOwnTreeHook({});
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
     EXPECT_EQ(treeFiles(outside), QStringList({"Gammalt/egen.txt"}));
     EXPECT_EQ(testutil::readBytes(work("xdg/Trash/files/Gammalt/x.txt")), "x");
     EXPECT_FALSE(QFileInfo::exists(root + "Brev.flyttad/Gammalt"));
@@ -375,7 +375,7 @@ TEST_F(MirrorTest, ADanglingLinkIsMirroredAwayWithTheTrashOption) {
     ASSERT_TRUE(QFile::link(work("nowhere"), root + "länk.txt"));
     Mirror mirror(view);
     mirror.sync_förbered(job, true, false, true);
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
     EXPECT_FALSE(QFileInfo(root + "länk.txt").isSymLink());
     EXPECT_EQ(view.errorCount, 0);
     EXPECT_FALSE(QFile::exists(root + "gone.txt"));
@@ -410,7 +410,7 @@ TEST_F(MirrorTest, TheProgramsOwnLeftoversGoSilently) {
         TestView v;
         Mirror mirror(v);
         mirror.sync_förbered(job, true, mode.simulate, mode.toTrash);
-        qunsetenv("XDG_DATA_HOME");
+        testutil::useTestDataHome();
 
         for (const QString& p : own) {
             EXPECT_EQ(QFile::exists(p), mode.simulate) << p.toStdString();

@@ -246,7 +246,7 @@ TEST_F(LeftoverWindowTest, TheTrashTakesTheFolderCheckedNotWhereALinkLeadsSince)
     w->List1->addItem(work("b/x/gammal/"));
     w->cmdraderaalla_Click();
     platform::setOwnTreeHook({});
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
     EXPECT_EQ(testutil::treeFiles(work("outside")), QStringList({"gammal/egen.txt"}));
     EXPECT_EQ(testutil::readBytes(work("xdg/Trash/files/gammal/kopia.txt")), "kopia");
     EXPECT_FALSE(QFileInfo::exists(work("b/flyttad/gammal")));
@@ -397,7 +397,7 @@ TEST_F(SimulationWindowTest, TheTrashPathKeepsASaveAndAnOldCopyTheTrashRefuses) 
     });
     w->cmdkopieraalla_Click();
     platform::setTrashMoveHook({});
-    qunsetenv("XDG_DATA_HOME");
+    testutil::useTestDataHome();
 
     EXPECT_EQ(testutil::readBytes(work("dst/c.txt")), "sparad nu");
     EXPECT_EQ(testutil::readBytes(work("dst/d.txt")), "gammal");

@@ -10,6 +10,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -156,3 +157,8 @@ JobSpec jobOver(const QString& name, const QString& main, const QString& backup)
 }
 
 } // namespace testutil
+
+void testutil::useTestDataHome() {
+    static QTemporaryDir data;
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+}

@@ -31,6 +31,10 @@ class ProgramTest : public ::testing::Test {
 };
 
 namespace testutil {
+
+// The user's data folder (and so the home trash) of a test program: a folder of its own, never the
+// account's, so what a test moves to the trash never lands in the user's trash.
+void useTestDataHome();
 // Writes a file (creating its folder) with the given bytes and, when valid, modification time.
 void writeFile(const QString& path, const QByteArray& content, const QDateTime& mtime = {});
 // Writes text lines the way the program does (UTF-8, CR LF after every line).
