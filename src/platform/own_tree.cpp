@@ -3,6 +3,7 @@
 #include "platform/dir_entries.h"
 #include "platform/errors.h"
 #include "platform/paths.h"
+#include "platform/trash.h"
 #include "platform/walk_guard.h"
 
 #include <QFile>
@@ -348,8 +349,29 @@ bool OwnTree::removeIn(const Folder& parent, const QByteArray& raw, const QStrin
     return removeAt(parent.fd(), raw, withoutTrailingSeparator(path), removal);
 }
 
-OwnTree::Step OwnTree::checkWhole(const QString& path, const std::function<void(const QString&)>& otherMount,
-                                  Folder* in) const {
+OwnTree::Step OwnTree::checkWhole(const QString& path,
+                                  const std::function<void(const QString&)>& otherMount) const {
+    return checkWholeIn(path, otherMount, nullptr, nullptr);
+}
+
+OwnTree::Step OwnTree::trashWhole(const QString& path, const std::function<void(const QString&)>& otherMount,
+                                  bool linksForGood) const {
+    const QString p = withoutTrailingSeparator(path);
+    Folder in;
+    bool link = false;
+    const Step step = checkWholeIn(p, otherMount, &in, &link);
+    if (step != Step::Ok)
+        return step;
+    if (link && linksForGood)
+        removeFile(p, in.fd());
+    else
+        moveToTrashAt(in.fd(), QFile::encodeName(lastPiece(p)), p);
+    return Step::Ok;
+}
+
+OwnTree::Step OwnTree::checkWholeIn(const QString& path,
+                                    const std::function<void(const QString&)>& otherMount, Folder* in,
+                                    bool* link) const {
     const QString p = withoutTrailingSeparator(path);
     Folder parent;
     QString stoppedAt;
@@ -373,6 +395,8 @@ OwnTree::Step OwnTree::checkWhole(const QString& path, const std::function<void(
     }
     if (whole == Step::Ok && in)
         *in = std::move(parent);
+    if (link)
+        *link = S_ISLNK(st.st_mode);
     return whole;
 }
 

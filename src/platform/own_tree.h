@@ -93,11 +93,13 @@ class OwnTree : public FolderChain::Opener {
     bool removeIn(const Folder& parent, const QByteArray& raw, const QString& path,
                   const Removal& removal) const;
     // Whether `path` below the root, and all inside it, lies on the root's mount and is reached
-    // without a link: what may be moved to the trash as a whole. Names a mount found inside. Where
-    // it does, `in` receives the folder it lies in: what moves through its handle is what was
-    // checked (moveToTrashAt).
-    Step checkWhole(const QString& path, const std::function<void(const QString&)>& otherMount = {},
-                    Folder* in = nullptr) const;
+    // without a link: what may be moved to the trash as a whole. Names a mount found inside.
+    Step checkWhole(const QString& path, const std::function<void(const QString&)>& otherMount = {}) const;
+    // Moves `path` to the trash where checkWhole allows, through the handle of the folder it
+    // checked, so what goes is what was checked; with `linksForGood` a link is removed as the link
+    // instead. The check's step: Ok when it went. Throws RunError when the move fails.
+    Step trashWhole(const QString& path, const std::function<void(const QString&)>& otherMount,
+                    bool linksForGood) const;
 
     // Where a walk is: the folder it is in, opened again (from the nearest one held above it, and
     // only while it is still the folder entered) when asked and only then. Null where it cannot
@@ -153,6 +155,10 @@ class OwnTree : public FolderChain::Opener {
         return openChild(parent, name, path, out, error, id);
     }
     bool removeAt(int parent, const QByteArray& name, const QString& path, const Removal& removal) const;
+    // checkWhole; where the step is Ok, `in` receives the folder `path` lies in and `link` whether
+    // it is a link.
+    Step checkWholeIn(const QString& path, const std::function<void(const QString&)>& otherMount, Folder* in,
+                      bool* link) const;
     Step checkIn(const Folder& folder, const std::function<void(const QString&)>& otherMount) const;
     // Reads the entries of the open folder `fd` from where its handle stands; 0 or the errno.
     static int readEntries(int fd, std::vector<Entry>& out);

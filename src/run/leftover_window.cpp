@@ -238,11 +238,8 @@ void frmsyncfilermappar::cmdraderamarkerad_Click() {
         if (trash) {
             // Moved through the handle of the folder checked.
             using Step = platform::OwnTree::Step;
-            const QString p = platform::withoutTrailingSeparator(path);
-            platform::OwnTree::Folder in;
-            switch (tree.checkWhole(p, otherMount, &in)) {
+            switch (tree.trashWhole(path, otherMount, false)) {
             case Step::Ok:
-                platform::moveToTrashAt(in.fd(), QFile::encodeName(platform::lastPiece(p)), p);
                 return true;
             case Step::Missing:
                 return true;

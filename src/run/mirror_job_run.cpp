@@ -9,7 +9,6 @@
 #include "platform/paths.h"
 #include "platform/vb.h"
 
-#include <QFile>
 #include <algorithm>
 
 using platform::OwnTree;
@@ -29,18 +28,11 @@ void Mirror::resetRun() {
 
 bool Mirror::toTrash(const OwnTree& tree, const QString& path) {
     // Only what lies whole on the backup folder's own mount goes: a drive or bind mount inside it
-    // would go along with it. It goes through the handle of the folder checked, never what a link
-    // put on its way since leads to.
-    const QString p = platform::withoutTrailingSeparator(path);
-    OwnTree::Folder in;
-    switch (tree.checkWhole(
-        p, [this](const QString& mount) { nameOtherMount(mount); }, &in)) {
+    // would go along with it. A link goes as a link, whether it leads anywhere or not: the trash
+    // takes no link to nothing.
+    switch (tree.trashWhole(
+        path, [this](const QString& mount) { nameOtherMount(mount); }, true)) {
     case Step::Ok:
-        // A link goes as a link, whether it leads anywhere or not: the trash takes no link to nothing.
-        if (platform::fileInfoIn(in.fd(), p).isLink)
-            platform::removeFile(p, in.fd());
-        else
-            platform::moveToTrashAt(in.fd(), QFile::encodeName(platform::lastPiece(p)), p);
         return true;
     case Step::Failed:
         platform::throwErrno(EIO);
