@@ -3,6 +3,7 @@
 #include "run/backup_record.h"
 
 #include "core/copy_times.h"
+#include "editor/folder_scan.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "run/copy_engine.h"
@@ -30,10 +31,10 @@ constexpr qint64 kAllMs = 3000;
 constexpr int kListingsKept = 4096;
 constexpr int kExamples = 5;
 
-// What a disk or a desktop keeps in a folder of its own accord: no copy of anybody's.
+// What a disk or a desktop keeps in a folder of its own accord: no copy of anybody's. Besides what
+// a folder scan passes over, the recycle bin of a disk a newer Windows used.
 bool systemName(const QString& name) {
-    return name == QLatin1String("lost+found") || name.startsWith(QLatin1String(".Trash")) ||
-           name == QLatin1String("System Volume Information") || name == QLatin1String("$RECYCLE.BIN");
+    return FolderScan::isSystemFolderName(name) || name == QLatin1String("$RECYCLE.BIN");
 }
 
 // A version folder holds dated copies: "name[yyyy-mm-dd hh;mm;ss].ext".
